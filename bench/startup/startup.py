@@ -1,0 +1,51 @@
+"""Time from process start to the main window shown on the X server, for
+quelta-pro and for a minimal Qt program showing an empty window, measured in
+the same run; prints the medians and their ratio. Run under xvfb-run."""
+import statistics
+import subprocess
+import sys
+import time
+
+from Xlib import X, display
+
+RUNS = 15
+
+
+def time_to_map(program, title):
+    disp = display.Display()
+    root = disp.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    disp.sync()
+    start = time.perf_counter()
+    process = subprocess.Popen([program])
+    try:
+        while True:
+            event = disp.next_event()
+            if event.type != X.MapNotify:
+                continue
+            try:
+                if event.window.get_wm_name() == title:
+                    return time.perf_counter() - start
+            except Exception:
+                continue
+    finally:
+        process.kill()
+        process.wait()
+        disp.close()
+
+
+def median_time(program, title):
+    time_to_map(program, title)  # warm the file cache
+    return statistics.median(time_to_map(program, title) for _ in range(RUNS))
+
+
+def main():
+    quelta, empty = sys.argv[1], sys.argv[2]
+    ours = median_time(quelta, "Quelta Pro 1.0b")
+    floor = median_time(empty, "Empty window")
+    print(f"quelta-pro main window shown after {ours * 1000:.1f} ms (median of {RUNS})")
+    print(f"empty Qt window shown after      {floor * 1000:.1f} ms (median of {RUNS})")
+    print(f"ratio {ours / floor:.2f} (goal: at most 1.5)")
+
+
+main()

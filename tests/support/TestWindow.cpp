@@ -1,0 +1,20 @@
+#include "support/TestWindow.h"
+
+std::optional<QString> ScriptedFileChooser::choose(FileDialogKind kind, const QString& filter) {
+    calls.append({kind, filter});
+    return answers.isEmpty() ? std::nullopt : answers.dequeue();
+}
+
+TestWindow::TestWindow() {
+    auto scripted = std::make_unique<ScriptedFileChooser>();
+    auto recording = std::make_unique<RecordingMessages>();
+    chooser = scripted.get();
+    messages = recording.get();
+    services.fileChooser = std::move(scripted);
+    services.messages = std::move(recording);
+}
+
+Form1& TestWindow::build() {
+    window = std::make_unique<Form1>(std::move(services));
+    return *window;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/FileDialog.h"
+#include "app/Form1.h"
+#include "app/MessageService.h"
+
+#include <QList>
+#include <QQueue>
+#include <memory>
+#include <optional>
+
+// File dialogs answered from a script: each choose() takes the next answer
+// (a path, or std::nullopt for a cancel). An empty script means cancel.
+class ScriptedFileChooser : public FileChooser {
+  public:
+    struct Call {
+        FileDialogKind kind;
+        QString filter;
+    };
+    void answer(const std::optional<QString>& path) { answers.enqueue(path); }
+    std::optional<QString> choose(FileDialogKind kind, const QString& filter) override;
+
+    QQueue<std::optional<QString>> answers;
+    QList<Call> calls;
+};
+
+// Message boxes recorded instead of shown.
+class RecordingMessages : public MessageService {
+  public:
+    struct Message {
+        QString title;
+        QString text;
+        MessageIcon icon;
+    };
+    void show(const QString& title, const QString& text, MessageIcon icon) override {
+        shown.append({title, text, icon});
+    }
+    QList<Message> shown;
+};
+
+// The real window with scripted dialogs and recorded message boxes.
+// Adjust `services` before calling build() to replace further components.
+struct TestWindow {
+    TestWindow();
+    Form1& build();
+
+    Services services;
+    ScriptedFileChooser* chooser; // owned by the window once built
+    RecordingMessages* messages;  // owned by the window once built
+    std::unique_ptr<Form1> window;
+
+    template <class T> T* control(const QString& name) {
+        return window->context().control<T>(name);
+    }
+};

@@ -1,7 +1,17 @@
 #include "app/Form1.h"
+#include "batch/MultiMp3Controller.h"
+#include "batch/TagExportController.h"
+#include "convert/DecoderPanel.h"
+#include "convert/EncoderPanel.h"
 #include "playlist/PlaylistController.h"
+#include "single/SingleFileController.h"
 
 // Each panel's handlers live in its controller; the window owns them all.
 void Form1::createControllers() {
     controllers_.push_back(std::make_unique<PlaylistController>(context_));
+    controllers_.push_back(std::make_unique<DecoderPanel>(context_, *services_.decoder));
+    controllers_.push_back(std::make_unique<EncoderPanel>(context_, *services_.encoder));
+    controllers_.push_back(std::make_unique<SingleFileController>(context_));
+    controllers_.push_back(std::make_unique<MultiMp3Controller>(context_));
+    controllers_.push_back(std::make_unique<TagExportController>(context_));
 }

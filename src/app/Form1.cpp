@@ -140,9 +140,8 @@ void Form1::buildControls() {
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setGeometry(152, 312, 298, 17);
     status->setSizeGripEnabled(false);
-    auto* notice = new QLabel(
-        QStringLiteral("Quelta Pro 1.0b - use it only with music you have the right to copy."),
-        status);
+    auto* notice =
+        new QLabel(QStringLiteral("Quelta Pro 1.0b  -  respect the rights of artists"), status);
     status->addWidget(notice, 1);
 }
 

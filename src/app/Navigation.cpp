@@ -8,7 +8,14 @@
 
 namespace {
 constexpr int HeaderHeight = 19;
+constexpr int CaptionRole = Qt::UserRole;
+constexpr int ItemHeight = 22;
+
+// The exact caption, trailing blanks included; the item shows it trimmed.
+QString captionOf(const QListWidgetItem* item) {
+    return item->data(CaptionRole).toString();
 }
+} // namespace
 
 NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent), header_(new QLabel(this)), items_(new QListWidget(this)) {
@@ -18,7 +25,7 @@ NavigationBar::NavigationBar(QWidget* parent)
         "NavigationBar, QListWidget { background: rgb(128,128,128); border: none; }"
         "QLabel { background: rgb(96,96,96); color: white; font-weight: bold; padding-left: 4px; }"
         "QListWidget { color: white; outline: none; }"
-        "QListWidget::item { padding: 1px 2px; }"
+        "QListWidget::item { padding: 0 2px; }"
         "QListWidget::item:hover { background: rgb(150,150,150); }"
         "QListWidget::item:selected { background: rgb(64,64,96); color: white; }"));
 
@@ -31,12 +38,12 @@ NavigationBar::NavigationBar(QWidget* parent)
     layout->addWidget(items_);
 
     items_->setIconSize(QSize(20, 20));
-    items_->setSpacing(1);
     items_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    items_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     items_->setAccessibleName(QStringLiteral("Navigation"));
     items_->installEventFilter(this);
     connect(items_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { emit itemClick(item->text()); });
+            [this](QListWidgetItem* item) { emit itemClick(captionOf(item)); });
 }
 
 void NavigationBar::setImages(const QList<QPixmap>& images) {
@@ -54,10 +61,11 @@ bool NavigationBar::addGroup(const QString& caption, int, int) {
 void NavigationBar::addItem(const QString& caption, short image, short) {
     if (!header_->isVisibleTo(this))
         throw std::logic_error("navigation item added before its group");
-    auto* item = new QListWidgetItem(caption, items_);
+    auto* item = new QListWidgetItem(caption.trimmed(), items_);
+    item->setData(CaptionRole, caption);
+    item->setSizeHint(QSize(0, ItemHeight));
     if (image >= 1 && image <= images_.size())
         item->setIcon(QIcon(images_.at(image - 1)));
-    item->setData(Qt::AccessibleTextRole, caption.trimmed());
 }
 
 QString NavigationBar::groupCaption() const {
@@ -67,7 +75,7 @@ QString NavigationBar::groupCaption() const {
 QStringList NavigationBar::itemCaptions() const {
     QStringList captions;
     for (int row = 0; row < items_->count(); ++row)
-        captions << items_->item(row)->text();
+        captions << captionOf(items_->item(row));
     return captions;
 }
 
@@ -77,7 +85,7 @@ bool NavigationBar::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
             items_->currentItem()) {
-            emit itemClick(items_->currentItem()->text());
+            emit itemClick(captionOf(items_->currentItem()));
             return true;
         }
     }

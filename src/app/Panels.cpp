@@ -70,6 +70,18 @@ QComboBox* genreBox(PanelBuilder& b, const QString& labelName, const QString& bo
     return b.comboBox(boxName, Genres::boxNames(), box, label);
 }
 
+// The two conversion panels share one layout: intro, source row, target row,
+// start button and a progress bar along the bottom edge.
+void buildConversion(QWidget* panel, const QStringList& names, const QStringList& texts) {
+    PanelBuilder b(panel);
+    b.panelIcon(names[0]);
+    b.label(names[1], texts[0], QRect(48, 8, 241, 58));
+    pathRow(b, names[2], texts[1], names[3], names[4], texts[2], 74);
+    pathRow(b, names[5], texts[3], names[6], names[7], texts[4], 116);
+    b.button(names[8], texts[5], QRect(8, 164, 281, 26));
+    b.progressBar(names[9], QRect(0, 273, 297, 16));
+}
+
 } // namespace
 
 namespace Panels {
@@ -262,18 +274,6 @@ void buildPlay(QWidget* panel) {
     }
 }
 
-// The two conversion panels share one layout: intro, source row, target row,
-// start button and a progress bar along the bottom edge.
-void buildConversion(QWidget* panel, const QStringList& names, const QStringList& texts) {
-    PanelBuilder b(panel);
-    b.panelIcon(names[0]);
-    b.label(names[1], texts[0], QRect(48, 8, 241, 58));
-    pathRow(b, names[2], texts[1], names[3], names[4], texts[2], 74);
-    pathRow(b, names[5], texts[3], names[6], names[7], texts[4], 116);
-    b.button(names[8], texts[5], QRect(8, 164, 281, 26));
-    b.progressBar(names[9], QRect(0, 273, 297, 16));
-}
-
 void buildDec(QWidget* panel) {
     buildConversion(
         panel,
@@ -346,12 +346,12 @@ void buildCr(QWidget* panel) {
     PanelBuilder b(panel);
     QLabel* drive =
         b.label(QStringLiteral("Label59"), QStringLiteral("Drive:"), QRect(8, 4, 142, 14));
-    b.listBox(QStringLiteral("List5"), QRect(8, 19, 142, 40), drive)->setEnabled(false);
-    QLabel* tip = b.label(QStringLiteral("Label58"),
-                          QStringLiteral("(Tip:  You may also drag & drop files in the box below "
-                                         "for writing)"),
-                          QRect(8, 61, 142, 28));
-    QListWidget* files = b.listBox(QStringLiteral("List4"), QRect(8, 90, 142, 110), tip);
+    b.listBox(QStringLiteral("List5"), QRect(8, 19, 142, 32), drive)->setEnabled(false);
+    b.label(QStringLiteral("Label58"),
+            QStringLiteral("(Tip:  You may also drag & drop files in the box below for writing)"),
+            QRect(8, 53, 142, 40));
+    QListWidget* files = b.listBox(QStringLiteral("List4"), QRect(8, 94, 142, 106));
+    files->setAccessibleName(QStringLiteral("WAV files to write"));
     files->setToolTip(QStringLiteral("drop wave files into this list box"));
     files->setAcceptDrops(true);
     b.button(QStringLiteral("FlatBttn20"), QStringLiteral("Browse for WAV File(s)"),

@@ -2,6 +2,8 @@
 
 #include "app/FileDialog.h"
 #include "app/MessageService.h"
+#include "platform/LameEncoder.h"
+#include "platform/Mpg123Decoder.h"
 
 #include <functional>
 #include <memory>
@@ -14,6 +16,9 @@ struct Services {
     std::unique_ptr<MessageService> messages;
     std::function<void()> initRipper; // run on every click of "CD Ripper"
     std::function<void()> initWriter; // run on every click of "CD Recorder"
+    // The conversion components: real ones unless a test puts in scripted ones.
+    std::unique_ptr<Mp3Play> decoder = std::make_unique<Mpg123Decoder>();
+    std::unique_ptr<Mp3Enc> encoder = std::make_unique<LameEncoder>();
 
     static Services real();
 };

@@ -7,9 +7,6 @@ const char* const flatLook = R"(
 *[flat="true"]:read-only { background: rgb(236,236,236); }
 *[flat="true"]:focus { border: 1px solid rgb(0,0,160); }
 QComboBox[flat="true"] { padding-left: 2px; }
-QComboBox[flat="true"]::drop-down { border-left: 1px solid rgb(128,128,128); width: 14px; }
-QComboBox[flat="true"]::down-arrow { width: 0; height: 0; border-left: 4px solid transparent;
-    border-right: 4px solid transparent; border-top: 4px solid black; }
 FlatButton { border: 1px solid rgb(128,128,128); background: rgb(212,212,212); padding: 2px; }
 FlatButton:hover { background: rgb(232,232,232); border-color: rgb(0,0,160); }
 FlatButton:pressed { background: rgb(176,176,176); }

@@ -287,7 +287,7 @@ class ControlsTest : public QObject {
             QStringList items;
             for (int i = 0; i < box->count(); ++i)
                 items << box->itemText(i);
-            QCOMPARE(items, Genres::boxNames());
+            QCOMPARE(items == Genres::boxNames() && items.size() == 79, bool(state & GenreList));
         }
         QCOMPARE(isBlue(w), bool(state & Blue));
     }

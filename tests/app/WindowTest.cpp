@@ -54,6 +54,17 @@ class WindowTest : public QObject {
         QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
     }
 
+    void windowHasItsOwnIconAndPointer() {
+        TestWindow t;
+        Form1& window = t.build();
+        const QIcon icon = window.windowIcon();
+        QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
+        QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+        QCOMPARE(window.cursor().hotSpot(), QPoint(6, 7));
+        QCOMPARE(window.cursor().pixmap().size(), QSize(32, 32));
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(192, 192, 192));
+    }
+
     void barHoldsTheFourteenItemsUnderAHiddenHeader() {
         TestWindow t;
         Form1& window = t.build();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The program's own genre vocabulary: the 79 names the genre boxes offer, each
+// with its ID3v1 genre number, and five second spellings the lookup accepts.
+namespace Genres {
+
+// The 79 names in the order the genre boxes list them.
+const QStringList& boxNames();
+
+// The number of the name or second name equal to `text` (exact, case and
+// blanks count); nothing when no entry matches.
+std::optional<int> lookup(const QString& text);
+
+// The name a genre box shows for `number`: the table's own name, so that
+// looking it up gives the number back; for a number outside the table the
+// standard ID3v1 name (which the lookup does not accept), or empty text for
+// "no genre" (255) and numbers without a name.
+QString name(int number);
+
+} // namespace Genres

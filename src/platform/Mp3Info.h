@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+// MP3 information: the MPEG audio header of one file's first frame and its
+// ID3v1 tag, read by openFile() and written back by writeTag(). Failures throw
+// ComponentError with a reason naming the file.
+//
+// Values read when no file is open (after resetFile(), or after an openFile()
+// that failed) or when the file has no ID3v1 tag: empty texts, year 0, genre
+// 255 ("no genre", whose name is empty), and for the header 0 and "No".
+// Texts are returned without the zero bytes that pad the tag's fixed fields
+// and without blanks at either end.
+class Mp3Info {
+  public:
+    static constexpr short NoGenre = 255;
+
+    // Forgets the file and every value.
+    void resetFile();
+    // Reads the tag and header of `path`, which then receives writeTag(). The
+    // path stays the current file even when reading fails, so that a later
+    // writeTag() reports why that file cannot be written.
+    void openFile(const QString& path);
+
+    QString artist() const { return tag_.artist; }
+    QString album() const { return tag_.album; }
+    QString title() const { return tag_.title; }
+    QString comment() const { return tag_.comment; }
+    void setArtist(const QString& text) { tag_.artist = text; }
+    void setAlbum(const QString& text) { tag_.album = text; }
+    void setTitle(const QString& text) { tag_.title = text; }
+    void setComment(const QString& text) { tag_.comment = text; }
+
+    short year() const { return tag_.year; }
+    // `text` must be a year: decimal digits only, 0 to 9999.
+    void setYear(const QString& text);
+
+    short genre() const { return tag_.genre; }
+    void setGenre(short number);           // 0 to 255
+    void setGenre(const QString& decimal); // the same as decimal text
+    QString genreName(short number) const;
+
+    // Writes the ID3v1 tag into the current file, read afresh; every other
+    // byte of the file (an ID3v2 or APE tag, the audio) stays as it was, and
+    // so does a track number already in the tag. Text outside Latin-1 is
+    // written as "?", and each field is cut to the length the tag holds (30
+    // characters; 28 for the comment of a tag with a track number). A tag with
+    // every value empty is removed instead.
+    void writeTag();
+
+    int bitRate() const { return header_.bitRate; }                 // nominal, kbit/s
+    int sampleFrequency() const { return header_.sampleFrequency; } // Hz
+    short layer() const { return header_.layer; }                   // 1 to 3
+    bool copyrighted() const { return header_.copyrighted; }
+    bool errorProtected() const { return header_.errorProtected; }
+    bool stereo() const { return header_.stereo; } // any mode but single channel
+    bool original() const { return header_.original; }
+
+  private:
+    struct Tag {
+        QString artist, album, title, comment;
+        short year = 0;
+        short genre = NoGenre;
+    };
+    struct Header {
+        int bitRate = 0;
+        int sampleFrequency = 0;
+        short layer = 0;
+        bool copyrighted = false;
+        bool errorProtected = false;
+        bool stereo = false;
+        bool original = false;
+    };
+
+    QString path_;
+    Tag tag_;
+    Header header_;
+};

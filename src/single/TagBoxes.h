@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/PanelContext.h"
+
+#include <QString>
+
+class Mp3Info;
+class QComboBox;
+class QLineEdit;
+
+// The boxes of a tag editor: artist, album, title, year and comment text
+// boxes and the genre box. The single editor and Multiple MP3s each have one
+// set.
+struct TagBoxes {
+    QLineEdit* artist;
+    QLineEdit* album;
+    QLineEdit* title;
+    QLineEdit* year;
+    QLineEdit* comment;
+    QComboBox* genre;
+
+    // The boxes named, in the order of the members.
+    static TagBoxes find(const PanelContext& context, const QStringList& names);
+
+    // The genre's name, then the five texts, as the component holds them.
+    void show(const Mp3Info& info) const;
+    // The five texts into the component. A year text that is not a year is
+    // skipped; the other texts still go.
+    void writeTexts(Mp3Info& info) const;
+};

@@ -1,0 +1,43 @@
+#include "single/TagEditorController.h"
+
+#include "app/Controls.h"
+#include "app/Steps.h"
+#include "metadata/Genres.h"
+#include "platform/Mp3Info.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+TagEditorController::TagEditorController(PanelContext& context, Mp3Info& info)
+    : context_(context), info_(info),
+      boxes_(TagBoxes::find(context, {"Text2", "Text3", "Text4", "Text5", "Text6", "Combo1"})),
+      save_(context.control<FlatButton>(QStringLiteral("Save"))) {
+    connect(save_, &QPushButton::clicked, this, &TagEditorController::save);
+}
+
+void TagEditorController::clearTexts() const {
+    for (QLineEdit* box : {boxes_.artist, boxes_.album, boxes_.title, boxes_.year, boxes_.comment})
+        box->clear();
+}
+
+void TagEditorController::setSaveEnabled(bool enabled) const {
+    save_->setEnabled(enabled);
+}
+
+// A genre text that names no genre leaves the file's genre as it is, rather
+// than writing a number found for some other file.
+void TagEditorController::save() {
+    const std::optional<int> genre = getgen();
+    boxes_.writeTexts(info_);
+    if (genre)
+        info_.setGenre(context_.state.SingleGenre);
+    reportingFailure(
+        context_.messages, [this] { info_.writeTag(); }, MessageIcon::Warning);
+}
+
+std::optional<int> TagEditorController::getgen() {
+    const std::optional<int> number = Genres::lookup(boxes_.genre->currentText());
+    if (number)
+        context_.state.SingleGenre = static_cast<short>(*number);
+    return number;
+}

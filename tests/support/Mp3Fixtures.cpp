@@ -1,0 +1,46 @@
+#include "support/Mp3Fixtures.h"
+
+#include "support/Tools.h"
+
+#include <QFile>
+#include <stdexcept>
+
+QString Mp3Fixtures::mp3(const QString& name, const QStringList& lameOptions, int sampleRate,
+                         int channels) {
+    const QString target = path(name);
+    // LAME picks a lower rate of its own for low bit rates; keep the tone's.
+    const QString rate = QString::number(sampleRate / 1000.0);
+    runToolOrThrow("lame", QStringList{"--quiet", "--resample", rate} + lameOptions +
+                               QStringList{tone(sampleRate, channels), target});
+    return target;
+}
+
+QString Mp3Fixtures::file(const QString& name, const QByteArray& bytes) {
+    QFile file(path(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + file.fileName().toStdString());
+    return file.fileName();
+}
+
+QString Mp3Fixtures::tone(int sampleRate, int channels) {
+    const QString wav = path(QStringLiteral("tone-%1-%2.wav").arg(sampleRate).arg(channels));
+    if (!QFile::exists(wav))
+        runToolOrThrow("sox",
+                       {"-n", "-r", QString::number(sampleRate), "-c", QString::number(channels),
+                        "-b", "16", wav, "synth", "0.5", "sine", "440"});
+    return wav;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+QByteArray withoutId3v1(const QByteArray& bytes) {
+    constexpr qsizetype TagSize = 128;
+    const bool tagged =
+        bytes.size() >= TagSize && bytes.sliced(bytes.size() - TagSize).startsWith("TAG");
+    return tagged ? bytes.first(bytes.size() - TagSize) : bytes;
+}

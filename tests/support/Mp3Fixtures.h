@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+// Small real MP3 files for tests, made at test time inside a folder the test
+// owns: a short sine tone from sox, encoded by LAME with the options given.
+class Mp3Fixtures {
+  public:
+    explicit Mp3Fixtures(QString folder) : folder_(std::move(folder)) {}
+
+    // `name` in the folder, encoded at `sampleRate` Hz from a tone of that
+    // rate and `channels` channels, e.g. mp3("crc.mp3", {"-p"}).
+    QString mp3(const QString& name, const QStringList& lameOptions = {}, int sampleRate = 44100,
+                int channels = 2);
+    // `name` in the folder holding `bytes` (an empty file, a text file).
+    QString file(const QString& name, const QByteArray& bytes);
+    QString path(const QString& name) const { return folder_ + '/' + name; }
+    // A 16-bit WAV tone, made once per format and shared by the fixtures.
+    QString tone(int sampleRate = 44100, int channels = 2);
+
+  private:
+    QString folder_;
+};
+
+// The whole content of `path`; throws when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
+// `bytes` without the ID3v1 tag at their end, if there is one.
+QByteArray withoutId3v1(const QByteArray& bytes);

@@ -1,32 +1,18 @@
 #include "app/Artwork.h"
 
-#include <QFile>
-#include <QPainter>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 #include <algorithm>
 
 namespace {
 
-// Renders :/art/<name>.svg at exactly `size`; a null pixmap when there is no such picture.
+// The picture :/art/<name> at exactly `size`, rendered at build time; a null
+// pixmap when there is no such picture.
 QPixmap render(const QString& name, QSize size) {
-    const QString key =
-        QStringLiteral("art:%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+    const QString path =
+        QStringLiteral(":/art/%1@%2x%3.png").arg(name).arg(size.width()).arg(size.height());
     QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    const QString path = QStringLiteral(":/art/%1.svg").arg(name);
-    if (!QFile::exists(path))
-        return {};
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return {};
-    pixmap = QPixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    QPixmapCache::insert(key, pixmap);
+    if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
+        QPixmapCache::insert(path, pixmap);
     return pixmap;
 }
 

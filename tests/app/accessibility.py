@@ -1,7 +1,6 @@
 """An outside accessibility client (AT-SPI) finds the navigation items and the
 controls of the visible panel by role and name, and a click at a navigation
 item's place switches the panel."""
-import os
 import subprocess
 import sys
 import time
@@ -56,9 +55,8 @@ def wait_until(check, what, timeout=10.0):
 
 
 def main():
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     disp = xwindow.open_display()
-    process = xwindow.start(sys.argv[1], env)
+    process = xwindow.start(sys.argv[1], {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
     window = xwindow.wait_for_window(disp, "Quelta Pro 1.0b", process)
     try:
         app = find_app("Quelta Pro")

@@ -1,4 +1,5 @@
 """Finding and closing the program's top-level X windows from outside."""
+import os
 import subprocess
 import time
 
@@ -40,7 +41,9 @@ def close_window(disp, window):
     disp.flush()
 
 
-def start(program, env=None):
+def start(program, extra_env=None):
+    """Starts `program` on this X display, whatever platform the caller's tests use."""
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", **(extra_env or {}))
     return subprocess.Popen([program], env=env)
 
 

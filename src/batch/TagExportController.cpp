@@ -2,7 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/Steps.h"
-#include "playlist/ListFile.h"
+#include "playlist/ListViewFile.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -52,18 +52,6 @@ void TagExportController::appendTag() {
         new QTreeWidgetItem(rows_, QStringList{row});
 }
 
-// A first save dialog cancelled names no file and writes nothing.
 void TagExportController::saveList() {
-    if (context_.state.ExportPath.isEmpty())
-        return;
-    reportingFailure(
-        context_.messages, [this] { ListFile::write(context_.state.ExportPath, rows()); },
-        MessageIcon::Warning);
-}
-
-QStringList TagExportController::rows() const {
-    QStringList texts;
-    for (int row = 0; row < rows_->topLevelItemCount(); ++row)
-        texts.append(rows_->topLevelItem(row)->text(0));
-    return texts;
+    saveListRows(*rows_, context_.state.ExportPath, context_.messages);
 }

@@ -22,7 +22,6 @@ class TagExportController : public QObject {
     void exportTags();
     void appendTag();
     void saveList();
-    QStringList rows() const;
 
     PanelContext& context_;
     QLineEdit* path_;

@@ -3,12 +3,14 @@
 #include "platform/ComponentError.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 namespace ListFile {
 
 namespace {
 constexpr int EndOfFile = -1;
 constexpr qsizetype ChunkSize = 64 * 1024;
+constexpr qsizetype BlockSize = 64 * 1024;
 
 bool isBlank(int c) {
     return c == ' ' || c == '\t';
@@ -19,6 +21,9 @@ bool endsLine(int c) {
 bool endsField(int c) {
     return c == ',' || endsLine(c);
 }
+bool endsQuoted(int c) {
+    return c == '"' || endsLine(c);
+}
 
 [[noreturn]] void fail(const QFileDevice& file, const char* doing) {
     throw ComponentError(QStringLiteral("The file \"%1\" cannot be %2: %3")
@@ -26,14 +31,22 @@ bool endsField(int c) {
 }
 } // namespace
 
+// Lines go out in blocks: one device write per line costs more than the
+// encoding itself on a long list.
 void write(const QString& path, const QStringList& lines) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file, "written");
+    QByteArray block;
     for (const QString& line : lines) {
-        file.write(line.toLocal8Bit());
-        file.write("\r\n", 2);
+        block += line.toLocal8Bit();
+        block += "\r\n";
+        if (block.size() >= BlockSize) {
+            file.write(block);
+            block.resize(0);
+        }
     }
+    file.write(block);
     if (!file.commit())
         fail(file, "written");
 }
@@ -51,16 +64,19 @@ std::optional<QString> FieldReader::next() {
     if (peek() == EndOfFile)
         return std::nullopt;
     skipBlanks();
-    QByteArray field;
+    field_.resize(0);
     if (peek() == '"') {
         take();
-        field = readQuoted();
+        // Up to the closing quote or the end of the line, whichever comes first.
+        appendUntil(endsQuoted);
         skipToDelimiter();
     } else {
-        field = readUnquoted();
+        appendUntil(endsField);
+        while (field_.endsWith(' ') || field_.endsWith('\t'))
+            field_.chop(1);
     }
     takeDelimiter();
-    return QString::fromLocal8Bit(field);
+    return QString::fromLocal8Bit(field_);
 }
 
 int FieldReader::peek() {
@@ -84,25 +100,18 @@ void FieldReader::skipBlanks() {
         take();
 }
 
-QByteArray FieldReader::readUnquoted() {
-    QByteArray field;
-    for (int c = peek(); !endsField(c); c = peek()) {
-        field += char(c);
-        take();
+// Copies whole runs of the chunk at once. The delimiters are ASCII, which the
+// locale's encoding (UTF-8) never uses inside a multi-byte character.
+void FieldReader::appendUntil(bool (*stops)(int)) {
+    while (peek() != EndOfFile) {
+        const char* begin = chunk_.constData() + pos_;
+        const char* end = chunk_.constData() + chunk_.size();
+        const char* stop = std::find_if(begin, end, [stops](char c) { return stops(uchar(c)); });
+        field_.append(begin, stop - begin);
+        pos_ += stop - begin;
+        if (stop != end)
+            return;
     }
-    while (field.endsWith(' ') || field.endsWith('\t'))
-        field.chop(1);
-    return field;
-}
-
-// Up to the closing quote or the end of the line, whichever comes first.
-QByteArray FieldReader::readQuoted() {
-    QByteArray field;
-    for (int c = peek(); c != '"' && !endsLine(c); c = peek()) {
-        field += char(c);
-        take();
-    }
-    return field;
 }
 
 void FieldReader::skipToDelimiter() {

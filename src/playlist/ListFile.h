@@ -37,14 +37,14 @@ class FieldReader {
     void take() { ++pos_; }
     bool refill();
     void skipBlanks();
-    QByteArray readUnquoted();
-    QByteArray readQuoted();
+    void appendUntil(bool (*stops)(int));
     void skipToDelimiter();
     void takeDelimiter();
 
     QFile file_;
     QByteArray chunk_;
     qsizetype pos_ = 0;
+    QByteArray field_;
 };
 
 } // namespace ListFile

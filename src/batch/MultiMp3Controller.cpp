@@ -34,15 +34,8 @@ void MultiMp3Controller::show() {
         boxes_.show(info_);
 }
 
-// A genre text that names no genre leaves the file's genre as it is, rather
-// than writing a number found for some other file.
 void MultiMp3Controller::save() {
-    const std::optional<int> genre = getg();
-    boxes_.writeTexts(info_);
-    if (genre)
-        info_.setGenre(context_.state.MultiGenre);
-    reportingFailure(
-        context_.messages, [this] { info_.writeTag(); }, MessageIcon::Warning);
+    boxes_.save(info_, getg(), context_.messages);
 }
 
 std::optional<int> MultiMp3Controller::getg() {

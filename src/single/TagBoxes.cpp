@@ -28,3 +28,11 @@ void TagBoxes::writeTexts(Mp3Info& info) const {
     guarded([&] { info.setYear(year->text()); });
     info.setComment(comment->text());
 }
+
+void TagBoxes::save(Mp3Info& info, std::optional<int> genre, MessageService& messages) const {
+    writeTexts(info);
+    if (genre)
+        info.setGenre(static_cast<short>(*genre));
+    reportingFailure(
+        messages, [&] { info.writeTag(); }, MessageIcon::Warning);
+}

@@ -3,7 +3,9 @@
 #include "app/PanelContext.h"
 
 #include <QString>
+#include <optional>
 
+class MessageService;
 class Mp3Info;
 class QComboBox;
 class QLineEdit;
@@ -27,4 +29,8 @@ struct TagBoxes {
     // The five texts into the component. A year text that is not a year is
     // skipped; the other texts still go.
     void writeTexts(Mp3Info& info) const;
+    // The five texts and `genre` into the component, then its tag into the
+    // file. Without a genre number (a genre text that names no genre) the
+    // file keeps its genre. A tag that cannot be written is reported.
+    void save(Mp3Info& info, std::optional<int> genre, MessageService& messages) const;
 };

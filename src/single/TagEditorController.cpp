@@ -24,15 +24,8 @@ void TagEditorController::setSaveEnabled(bool enabled) const {
     save_->setEnabled(enabled);
 }
 
-// A genre text that names no genre leaves the file's genre as it is, rather
-// than writing a number found for some other file.
 void TagEditorController::save() {
-    const std::optional<int> genre = getgen();
-    boxes_.writeTexts(info_);
-    if (genre)
-        info_.setGenre(context_.state.SingleGenre);
-    reportingFailure(
-        context_.messages, [this] { info_.writeTag(); }, MessageIcon::Warning);
+    boxes_.save(info_, getgen(), context_.messages);
 }
 
 std::optional<int> TagEditorController::getgen() {

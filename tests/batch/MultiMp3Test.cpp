@@ -163,13 +163,8 @@ void MultiMp3Test::everyGenreEntrySavesItsNumber() {
     select(0);
     auto* genre = test_->control<QComboBox>("Combo2");
     QCOMPARE(genre->count(), 79);
-    for (int entry = 0; entry < genre->count(); ++entry) {
-        genre->setCurrentIndex(entry);
-        save();
-        Mp3Info reread;
-        reread.openFile(path);
-        QCOMPARE(reread.genre(), short(Genres::lookup(genre->itemText(entry)).value_or(-1)));
-    }
+    const QString failure = genreThatDidNotSave(*genre, path, [this] { save(); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(test_->messages->shown.isEmpty());
 }
 

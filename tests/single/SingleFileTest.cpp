@@ -393,13 +393,8 @@ void SingleFileTest::everyGenreEntrySavesItsNumber() {
     load(path);
     auto* genre = test_->control<QComboBox>("Combo1");
     QCOMPARE(genre->count(), 79);
-    for (int entry = 0; entry < genre->count(); ++entry) {
-        genre->setCurrentIndex(entry);
-        save();
-        Mp3Info reread;
-        reread.openFile(path);
-        QCOMPARE(reread.genre(), short(Genres::lookup(genre->itemText(entry)).value_or(-1)));
-    }
+    const QString failure = genreThatDidNotSave(*genre, path, [this] { save(); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(test_->messages->shown.isEmpty());
 }
 

@@ -1,7 +1,10 @@
 #include "support/Mp3Fixtures.h"
 
+#include "metadata/Genres.h"
+#include "platform/Mp3Info.h"
 #include "support/Tools.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <stdexcept>
 
@@ -43,4 +46,21 @@ QByteArray withoutId3v1(const QByteArray& bytes) {
     const bool tagged =
         bytes.size() >= TagSize && bytes.sliced(bytes.size() - TagSize).startsWith("TAG");
     return tagged ? bytes.first(bytes.size() - TagSize) : bytes;
+}
+
+QString genreThatDidNotSave(QComboBox& genreBox, const QString& path,
+                            const std::function<void()>& save) {
+    for (int entry = 0; entry < genreBox.count(); ++entry) {
+        genreBox.setCurrentIndex(entry);
+        save();
+        Mp3Info reread;
+        reread.openFile(path);
+        const int expected = Genres::lookup(genreBox.itemText(entry)).value_or(-1);
+        if (reread.genre() != expected)
+            return QStringLiteral("\"%1\" saved as %2 instead of %3")
+                .arg(genreBox.itemText(entry))
+                .arg(reread.genre())
+                .arg(expected);
+    }
+    return {};
 }

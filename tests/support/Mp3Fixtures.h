@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 
 // Small real MP3 files for tests, made at test time inside a folder the test
 // owns: a short sine tone from sox, encoded by LAME with the options given.
+class QComboBox;
+
 class Mp3Fixtures {
   public:
     explicit Mp3Fixtures(QString folder) : folder_(std::move(folder)) {}
@@ -30,3 +33,9 @@ QByteArray fileBytes(const QString& path);
 
 // `bytes` without the ID3v1 tag at their end, if there is one.
 QByteArray withoutId3v1(const QByteArray& bytes);
+
+// Picks each entry of `genreBox` in turn, runs `save` and reads the file at
+// `path` back: the first entry whose genre number did not arrive, described,
+// or empty text when every one did.
+QString genreThatDidNotSave(QComboBox& genreBox, const QString& path,
+                            const std::function<void()>& save);

@@ -1,7 +1,7 @@
 #include "support/Mp3Fixtures.h"
 
-#include "metadata/Genres.h"
-#include "platform/Mp3Info.h"
+#include "core/tags/Genres.h"
+#include "core/tags/Mp3Info.h"
 #include "support/Tools.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/FileDialog.h"
-#include "app/Form1.h"
-#include "app/MessageService.h"
+#include "gui/app/FileDialog.h"
+#include "gui/app/Form1.h"
+#include "gui/app/MessageService.h"
 
 #include <QList>
 #include <QQueue>

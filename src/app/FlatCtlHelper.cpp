@@ -1,6 +1,0 @@
-#include "app/FlatCtlHelper.h"
-
-void FlatCtlHelper::attachControl(QWidget& control) {
-    control_ = &control;
-    control.setProperty("flat", true);
-}

@@ -1,8 +1,0 @@
-#include "app/Services.h"
-
-Services Services::real() {
-    Services services;
-    services.fileChooser = std::make_unique<QtFileChooser>();
-    services.messages = std::make_unique<QtMessageService>();
-    return services;
-}

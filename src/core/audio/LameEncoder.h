@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/audio/BackgroundConversion.h"
+#include "core/audio/Mp3Enc.h"
+
+// Encodes a WAV file (8, 16, 24, 32-bit integer or float PCM, mono or stereo,
+// at a sample rate MPEG audio allows) with LAME as the lame tool does with
+// `--noreplaygain -b 128`: 128 kbit/s CBR with the LAME information frame.
+// Positions count MPEG frames.
+class LameEncoder : public Mp3Enc {
+  public:
+    explicit LameEncoder(QObject* parent = nullptr);
+
+    void setFiles(const QString& source, const QString& target) override;
+    void startEncoding() override;
+    int frameCount() const override;
+
+  private:
+    BackgroundConversion conversion_;
+};

@@ -1,0 +1,17 @@
+#include "gui/app/Form1.h"
+#include "gui/panels/batch/MultiMp3Controller.h"
+#include "gui/panels/batch/TagExportController.h"
+#include "gui/panels/convert/DecoderPanel.h"
+#include "gui/panels/convert/EncoderPanel.h"
+#include "gui/panels/playlist/PlaylistController.h"
+#include "gui/panels/single/SingleFileController.h"
+
+// Each panel's handlers live in its controller; the window owns them all.
+void Form1::createControllers() {
+    controllers_.push_back(std::make_unique<PlaylistController>(context_));
+    controllers_.push_back(std::make_unique<DecoderPanel>(context_, *services_.decoder));
+    controllers_.push_back(std::make_unique<EncoderPanel>(context_, *services_.encoder));
+    controllers_.push_back(std::make_unique<SingleFileController>(context_));
+    controllers_.push_back(std::make_unique<MultiMp3Controller>(context_));
+    controllers_.push_back(std::make_unique<TagExportController>(context_));
+}

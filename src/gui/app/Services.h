@@ -1,0 +1,24 @@
+#pragma once
+
+#include "gui/app/FileDialog.h"
+#include "gui/app/MessageService.h"
+#include "core/audio/LameEncoder.h"
+#include "core/audio/Mpg123Decoder.h"
+
+#include <functional>
+#include <memory>
+
+// Everything the window uses that is not its own: the person behind the file
+// dialogs and message boxes, and the hooks that prepare the CD panels.
+// main() hands in the real ones; tests hand in scripted stand-ins.
+struct Services {
+    std::unique_ptr<FileChooser> fileChooser;
+    std::unique_ptr<MessageService> messages;
+    std::function<void()> initRipper; // run on every click of "CD Ripper"
+    std::function<void()> initWriter; // run on every click of "CD Recorder"
+    // The conversion components: real ones unless a test puts in scripted ones.
+    std::unique_ptr<Mp3Play> decoder = std::make_unique<Mpg123Decoder>();
+    std::unique_ptr<Mp3Enc> encoder = std::make_unique<LameEncoder>();
+
+    static Services real();
+};

@@ -1,0 +1,57 @@
+#include "gui/panels/batch/TagExportController.h"
+
+#include "gui/app/Controls.h"
+#include "gui/app/Steps.h"
+#include "gui/panels/ListViewFile.h"
+
+#include <QLineEdit>
+#include <QTreeWidget>
+
+TagExportController::TagExportController(PanelContext& context)
+    : context_(context), path_(context.control<QLineEdit>(QStringLiteral("Text12"))),
+      rows_(context.control<QTreeWidget>(QStringLiteral("ListView2"))) {
+    connect(context.control<FlatButton>(QStringLiteral("FlatBttn5")), &QPushButton::clicked, this,
+            &TagExportController::browse);
+    connect(context.control<FlatButton>(QStringLiteral("FlatBttn6")), &QPushButton::clicked, this,
+            &TagExportController::exportTags);
+}
+
+// A first dialog cancelled names no file and reads nothing; a file that cannot
+// be read is reported and adds no rows.
+void TagExportController::browse() {
+    info_.resetFile();
+    path_->setText(context_.dialogs[QStringLiteral("d")].show());
+    if (path_->text().isEmpty())
+        return;
+    if (reportingFailure(context_.messages, [this] { info_.openFile(path_->text()); }))
+        appendTag();
+}
+
+void TagExportController::exportTags() {
+    if (path_->text().isEmpty()) {
+        context_.messages.show(QStringLiteral("ERROR"),
+                               QStringLiteral("You must select a MP3 File first"),
+                               MessageIcon::Information);
+        return;
+    }
+    context_.state.ExportPath = context_.dialogs[QStringLiteral("q")].show();
+    saveList();
+}
+
+void TagExportController::appendTag() {
+    const QString genreName = info_.genreName(info_.genre());
+    const QString tagRows[] = {
+        QStringLiteral("Artist:  ") + info_.artist(),
+        QStringLiteral("Album:  ") + info_.album(),
+        QStringLiteral("Song Title:  ") + info_.title(),
+        QStringLiteral("Year:  ") + QString::number(info_.year()),
+        QStringLiteral("Comments:  ") + info_.comment(),
+        QStringLiteral("Genre:  ") + genreName,
+    };
+    for (const QString& row : tagRows)
+        new QTreeWidgetItem(rows_, QStringList{row});
+}
+
+void TagExportController::saveList() {
+    saveListRows(*rows_, context_.state.ExportPath, context_.messages);
+}

@@ -1,0 +1,470 @@
+#include "core/tags/Mp3Info.h"
+
+#include "core/ComponentError.h"
+#include "support/Mp3Fixtures.h"
+#include "support/Tools.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <taglib/apetag.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/mpegfile.h>
+
+namespace {
+
+// The reason a call fails with, or a null text when it does not fail.
+template <class Call> QString failureOf(Call call) {
+    try {
+        call();
+    } catch (const ComponentError& error) {
+        return error.reason();
+    }
+    return {};
+}
+
+QByteArray sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The header values as `mp3info -x` reports them.
+struct OutsideHeader {
+    int kbps = -1;
+    int kHz = -1;
+    int layer = -1;
+    bool stereo = false;
+    bool crc = false;
+    bool copyright = false;
+    bool original = false;
+};
+
+OutsideHeader mp3infoHeader(const QString& path) {
+    // -F: the quick scan samples frames at random and now and then calls a CBR
+    // file "Variable". The exit code is 1 for a file without an ID3v1 tag.
+    const QString report = QString::fromUtf8(runTool("mp3info", {"-x", "-F", path}).out);
+    const auto field = [&](const QString& name) {
+        const auto match =
+            QRegularExpression("^" + name + ":\\s*(.*)$", QRegularExpression::MultilineOption)
+                .match(report);
+        return match.captured(1).trimmed();
+    };
+    const QString audioLine = field("Audio");
+    const auto audio = QRegularExpression("(\\d+) kbps, (\\d+) kHz \\((.*)\\)").match(audioLine);
+    OutsideHeader header;
+    header.kbps = audio.captured(1).toInt();
+    header.kHz = audio.captured(2).toInt();
+    header.stereo = audio.captured(3) != "mono";
+    header.layer = QStringList{"I", "II", "III"}.indexOf(field("Media Type").section(' ', -1)) + 1;
+    header.crc = field("CRC") == "Yes";
+    header.copyright = field("Copyright") == "Yes";
+    header.original = field("Original") == "Yes";
+    return header;
+}
+
+// Writes stop at the file size given, as on a full disk, while this lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+  private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+void addApeTag(const QString& path, const char* title) {
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(),
+                            TagLib::ID3v2::FrameFactory::instance(), false);
+    file.APETag(true)->setTitle(title);
+    if (!file.save(TagLib::MPEG::File::APE, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                   TagLib::File::DoNotDuplicate))
+        throw std::runtime_error("cannot add an APE tag");
+}
+
+} // namespace
+
+enum class Spoil { DirectoryInItsPlace, FolderRemoved, DiskFull, NoLongerAnMp3 };
+Q_DECLARE_METATYPE(Spoil)
+
+class Mp3InfoTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void header_data();
+    void header();
+    void valuesWithoutFileOrTag();
+    void readsTagWrittenByOutsideTool();
+    void writtenTagIsReadByOutsideTools();
+    void saveChangesNoByteOutsideTheTag_data();
+    void saveChangesNoByteOutsideTheTag();
+    void textIsFittedIntoTheTag();
+    void everyWriteReadsTheFileAfresh();
+    void refusesWhatIsNotAnMp3_data();
+    void refusesWhatIsNotAnMp3();
+    void writeTagReportsAnUnwritableFile_data();
+    void writeTagReportsAnUnwritableFile();
+    void yearText_data();
+    void yearText();
+    void genreNumbers();
+
+  private:
+    QTemporaryDir dir_;
+    Mp3Fixtures fixtures_{dir_.path()};
+};
+
+void Mp3InfoTest::header_data() {
+    QTest::addColumn<QStringList>("lameOptions");
+    QTest::addColumn<int>("toneRate");
+    QTest::addColumn<int>("toneChannels");
+    QTest::addColumn<int>("bitRate");
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<bool>("stereo");
+    QTest::addColumn<bool>("protectedByCrc");
+    QTest::addColumn<bool>("copyrighted");
+    QTest::addColumn<bool>("original");
+
+    QTest::newRow("stereo") << QStringList{"-b", "128", "-m", "s"} << 44100 << 2 << 128 << 44100
+                            << true << false << false << true;
+    QTest::newRow("joint stereo, no tag")
+        << QStringList{"-b", "160"} << 44100 << 2 << 160 << 44100 << true << false << false << true;
+    QTest::newRow("mono") << QStringList{"-b", "64", "-m", "m"} << 44100 << 1 << 64 << 44100
+                          << false << false << false << true;
+    QTest::newRow("22.05 kHz MPEG-2")
+        << QStringList{"-b", "32"} << 22050 << 2 << 32 << 22050 << true << false << false << true;
+    QTest::newRow("48 kHz") << QStringList{"-b", "192"} << 48000 << 2 << 192 << 48000 << true
+                            << false << false << true;
+    QTest::newRow("CRC") << QStringList{"-b", "128", "-p"} << 44100 << 2 << 128 << 44100 << true
+                         << true << false << true;
+    QTest::newRow("copyright bit") << QStringList{"-b", "96", "-c"} << 44100 << 2 << 96 << 44100
+                                   << true << false << true << true;
+    QTest::newRow("not original") << QStringList{"-b", "112", "-o"} << 44100 << 2 << 112 << 44100
+                                  << true << false << false << false;
+    QTest::newRow("ID3v2 tag in front")
+        << QStringList{"-b", "128", "--id3v2-only", "--tt", "Front", "--ta", "Front Artist"}
+        << 44100 << 2 << 128 << 44100 << true << false << false << true;
+}
+
+void Mp3InfoTest::header() {
+    QFETCH(QStringList, lameOptions);
+    QFETCH(int, toneRate);
+    QFETCH(int, toneChannels);
+    QFETCH(int, bitRate);
+    QFETCH(int, frequency);
+    QFETCH(bool, stereo);
+    QFETCH(bool, protectedByCrc);
+    QFETCH(bool, copyrighted);
+    QFETCH(bool, original);
+    const QString path = fixtures_.mp3(QStringLiteral("%1.mp3").arg(QTest::currentDataTag()),
+                                       lameOptions, toneRate, toneChannels);
+
+    Mp3Info info;
+    info.openFile(path);
+    QCOMPARE(info.bitRate(), bitRate);
+    QCOMPARE(info.sampleFrequency(), frequency);
+    QCOMPARE(info.layer(), short(3));
+    QCOMPARE(info.stereo(), stereo);
+    QCOMPARE(info.errorProtected(), protectedByCrc);
+    QCOMPARE(info.copyrighted(), copyrighted);
+    QCOMPARE(info.original(), original);
+
+    const OutsideHeader outside = mp3infoHeader(path);
+    QCOMPARE(info.bitRate(), outside.kbps);
+    QCOMPARE(info.sampleFrequency() / 1000, outside.kHz);
+    QCOMPARE(info.layer(), outside.layer);
+    QCOMPARE(info.stereo(), outside.stereo);
+    QCOMPARE(info.errorProtected(), outside.crc);
+    QCOMPARE(info.copyrighted(), outside.copyright);
+    QCOMPARE(info.original(), outside.original);
+}
+
+void Mp3InfoTest::valuesWithoutFileOrTag() {
+    const auto expectEmptyTag = [](const Mp3Info& info) {
+        QCOMPARE(info.artist(), QString());
+        QCOMPARE(info.album(), QString());
+        QCOMPARE(info.title(), QString());
+        QCOMPARE(info.comment(), QString());
+        QCOMPARE(info.year(), short(0));
+        QCOMPARE(info.genre(), Mp3Info::NoGenre);
+        QCOMPARE(info.genreName(info.genre()), QString());
+    };
+    Mp3Info info;
+    expectEmptyTag(info);
+    QCOMPARE(info.bitRate(), 0);
+    QCOMPARE(info.layer(), short(0));
+    QVERIFY(!info.stereo());
+    QCOMPARE(failureOf([&] { info.writeTag(); }),
+             QString("No MP3 file is open to write the tag to."));
+
+    const QString untagged = fixtures_.mp3("untagged.mp3", {"--id3v2-only", "--ta", "Only V2"});
+    info.openFile(untagged);
+    expectEmptyTag(info);
+    QCOMPARE(info.bitRate(), 128);
+
+    info.resetFile();
+    expectEmptyTag(info);
+    QCOMPARE(info.sampleFrequency(), 0);
+}
+
+void Mp3InfoTest::readsTagWrittenByOutsideTool() {
+    const QString path = fixtures_.mp3("outside-written.mp3");
+    runToolOrThrow("id3v2", {"-1", "-a", "Art X", "-A", "Some Album", "-t", "A Title", "-y", "1999",
+                             "-g", "17", "-c", "Nice one", "-T", "5", path});
+    Mp3Info info;
+    info.openFile(path);
+    QCOMPARE(info.artist(), QString("Art X"));
+    QCOMPARE(info.album(), QString("Some Album"));
+    QCOMPARE(info.title(), QString("A Title"));
+    QCOMPARE(info.year(), short(1999));
+    QCOMPARE(info.comment(), QString("Nice one"));
+    QCOMPARE(info.genre(), short(17));
+    QCOMPARE(info.genreName(info.genre()), QString("Rock"));
+}
+
+void Mp3InfoTest::writtenTagIsReadByOutsideTools() {
+    const QString path =
+        fixtures_.mp3("editor-written.mp3", {"--id3v1-only", "--ta", "Old Artist", "--tn", "7"});
+    Mp3Info info;
+    info.openFile(path);
+    info.setArtist("New Artist");
+    info.setAlbum("New Album");
+    info.setTitle("New Title");
+    info.setYear("2001");
+    info.setComment("Fine comment");
+    info.setGenre(short(13));
+    info.writeTag();
+
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%l|%t|%y|%c|%g|%n", path}),
+             QByteArray("New Artist|New Album|New Title|2001|Fine comment|Pop|7"));
+    const QString listed = QString::fromLatin1(runToolOrThrow("id3v2", {"-l", path}));
+    QVERIFY2(listed.contains(QRegularExpression("Title\\s*: New Title\\s+Artist: New Artist")),
+             qPrintable(listed));
+    QVERIFY(listed.contains(
+        QRegularExpression("Album\\s*: New Album\\s+Year: 2001, Genre: Pop \\(13\\)")));
+    QVERIFY(listed.contains(QRegularExpression("Comment: Fine comment\\s+Track: 7")));
+}
+
+void Mp3InfoTest::saveChangesNoByteOutsideTheTag_data() {
+    QTest::addColumn<QStringList>("lameOptions");
+    QTest::addColumn<bool>("apeTag");
+    QTest::addColumn<QString>("artist"); // the ID3v1 artist before and after
+
+    QTest::newRow("no tag") << QStringList{} << false << "";
+    QTest::newRow("ID3v1 tag") << QStringList{"--id3v1-only", "--ta", "V1 Artist"} << false
+                               << "V1 Artist";
+    QTest::newRow("ID3v2 tag in front")
+        << QStringList{"--id3v2-only", "--ta", "V2 Artist", "--tl", "V2 Album"} << false << "";
+    QTest::newRow("ID3v2 and ID3v1 tags")
+        << QStringList{"--add-id3v2", "--ta", "Both Artist"} << false << "Both Artist";
+    QTest::newRow("APE tag") << QStringList{} << true << "";
+    QTest::newRow("APE and ID3v1 tags")
+        << QStringList{"--id3v1-only", "--ta", "V1 Artist"} << true << "V1 Artist";
+}
+
+// Only the last 128 bytes may change: the audio, an ID3v2 tag in front and an
+// APE tag stay byte for byte, and nothing of theirs leaks into the ID3v1 tag.
+void Mp3InfoTest::saveChangesNoByteOutsideTheTag() {
+    QFETCH(QStringList, lameOptions);
+    QFETCH(bool, apeTag);
+    QFETCH(QString, artist);
+    const QString path =
+        fixtures_.mp3(QStringLiteral("kept %1.mp3").arg(QTest::currentDataTag()), lameOptions);
+    if (apeTag)
+        addApeTag(path, "APE Title");
+    const QByteArray before = fileBytes(path);
+
+    Mp3Info info;
+    info.openFile(path);
+    info.setTitle("Saved Title");
+    info.writeTag();
+
+    const QByteArray after = fileBytes(path);
+    QCOMPARE(sha256(withoutId3v1(after)), sha256(withoutId3v1(before)));
+    QCOMPARE(after.size(), withoutId3v1(before).size() + 128);
+    Mp3Info reread;
+    reread.openFile(path);
+    QCOMPARE(reread.title(), QString("Saved Title"));
+    QCOMPARE(reread.artist(), artist);
+    QCOMPARE(reread.album(), QString());
+}
+
+void Mp3InfoTest::textIsFittedIntoTheTag() {
+    const QString tracked = fixtures_.mp3("fitted.mp3", {"--id3v1-only", "--tn", "3"});
+    const QString untracked = fixtures_.mp3("fitted-untracked.mp3");
+    for (const QString& path : {tracked, untracked}) {
+        Mp3Info info;
+        info.openFile(path);
+        info.setArtist(QStringLiteral("Motörhead 東京🎸"));
+        info.setTitle(QString(40, 'x'));
+        info.setComment(QString(31, 'c'));
+        info.writeTag();
+    }
+
+    Mp3Info reread;
+    reread.openFile(tracked);
+    QCOMPARE(reread.artist(), QStringLiteral("Motörhead ???"));
+    QCOMPARE(reread.title(), QString(30, 'x'));
+    QCOMPARE(reread.comment(), QString(28, 'c')); // the track number takes the last two bytes
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%n", tracked}), QByteArray("3"));
+    reread.openFile(untracked);
+    QCOMPARE(reread.comment(), QString(30, 'c'));
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%c|%n", untracked}),
+             QString(30, 'c').toLatin1() + "|");
+}
+
+// Two editors on one file: the second save must find the tag the first one
+// added, not append another.
+void Mp3InfoTest::everyWriteReadsTheFileAfresh() {
+    const QString path = fixtures_.mp3("shared.mp3");
+    const qint64 size = QFileInfo(path).size();
+    Mp3Info first;
+    Mp3Info second;
+    first.openFile(path);
+    second.openFile(path);
+    second.setTitle("Second");
+    second.writeTag();
+    first.setTitle("First");
+    first.writeTag();
+
+    QCOMPARE(QFileInfo(path).size(), size + 128);
+    Mp3Info reread;
+    reread.openFile(path);
+    QCOMPARE(reread.title(), QString("First"));
+}
+
+void Mp3InfoTest::refusesWhatIsNotAnMp3_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("empty file") << fixtures_.file("empty.mp3", {}) << "is not an MP3 file";
+    QTest::newRow("text file named .mp3")
+        << fixtures_.file("text.mp3", "These are words, not audio.\r\n") << "is not an MP3 file";
+    QTest::newRow("WAV file") << fixtures_.tone() << "is not an MP3 file";
+    QTest::newRow("missing file") << fixtures_.path("missing.mp3") << "does not exist";
+    QTest::newRow("missing folder") << fixtures_.path("nowhere/song.mp3") << "does not exist";
+    QDir(dir_.path()).mkdir("folder.mp3");
+    QTest::newRow("folder") << fixtures_.path("folder.mp3") << "is not a file";
+    QTest::newRow("empty path") << QString() << "No MP3 file was named.";
+}
+
+void Mp3InfoTest::refusesWhatIsNotAnMp3() {
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    const bool regularFile = QFileInfo(path).isFile();
+    const QByteArray before = regularFile ? fileBytes(path) : QByteArray();
+    Mp3Info info;
+    info.openFile(fixtures_.mp3("before-refused.mp3", {"--id3v1-only", "--ta", "Earlier"}));
+
+    const QString failure = failureOf([&] { info.openFile(path); });
+    QVERIFY2(failure.contains(reason), qPrintable(failure));
+    QVERIFY(failure.contains(path));
+    QCOMPARE(info.artist(), QString()); // nothing left over from the earlier file
+    QCOMPARE(info.layer(), short(0));
+
+    info.setArtist("Never Written");
+    QVERIFY(!failureOf([&] { info.writeTag(); }).isNull());
+    if (regularFile)
+        QCOMPARE(fileBytes(path), before);
+}
+
+void Mp3InfoTest::writeTagReportsAnUnwritableFile_data() {
+    QTest::addColumn<Spoil>("spoil");
+    QTest::newRow("directory in its place") << Spoil::DirectoryInItsPlace;
+    QTest::newRow("folder removed") << Spoil::FolderRemoved;
+    QTest::newRow("disk full") << Spoil::DiskFull;
+    QTest::newRow("no longer an MP3") << Spoil::NoLongerAnMp3;
+}
+
+void Mp3InfoTest::writeTagReportsAnUnwritableFile() {
+    QFETCH(Spoil, spoil);
+    const QString folder = QTest::currentDataTag();
+    QDir(dir_.path()).mkdir(folder);
+    const QString path = fixtures_.mp3(folder + "/song.mp3");
+    Mp3Info info;
+    info.openFile(path);
+    info.setArtist("Never Written");
+
+    QString failure;
+    switch (spoil) {
+    case Spoil::DirectoryInItsPlace:
+        QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+        failure = failureOf([&] { info.writeTag(); });
+        break;
+    case Spoil::FolderRemoved:
+        QVERIFY(QDir(fixtures_.path(folder)).removeRecursively());
+        failure = failureOf([&] { info.writeTag(); });
+        break;
+    case Spoil::DiskFull: {
+        const FileSizeLimit limit(static_cast<rlim_t>(QFileInfo(path).size()));
+        failure = failureOf([&] { info.writeTag(); });
+        break;
+    }
+    case Spoil::NoLongerAnMp3:
+        fixtures_.file(folder + "/song.mp3", "Plain text now.\n");
+        failure = failureOf([&] { info.writeTag(); });
+        QCOMPARE(fileBytes(path), QByteArray("Plain text now.\n"));
+        break;
+    }
+    QVERIFY2(failure.contains(path), qPrintable(failure));
+    if (QFileInfo(path).isFile())
+        QVERIFY(!fileBytes(path).contains("Never Written"));
+}
+
+void Mp3InfoTest::yearText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("year"); // -1: refused, the year stays 1234
+
+    QTest::newRow("year") << "1999" << 1999;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("largest") << "9999" << 9999;
+    QTest::newRow("leading zero") << "0815" << 815;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("letters") << "abcd" << -1;
+    QTest::newRow("digit and letter") << "19a9" << -1;
+    QTest::newRow("too large") << "10000" << -1;
+    QTest::newRow("far too large") << "99999999999999999999" << -1;
+    QTest::newRow("negative") << "-1" << -1;
+    QTest::newRow("blank around") << " 1999" << -1;
+    QTest::newRow("other script digits") << QStringLiteral("١٩٩٩") << -1;
+}
+
+void Mp3InfoTest::yearText() {
+    QFETCH(QString, text);
+    QFETCH(int, year);
+    Mp3Info info;
+    info.setYear("1234");
+    const QString failure = failureOf([&] { info.setYear(text); });
+    QCOMPARE(failure.isNull(), year >= 0);
+    QCOMPARE(info.year(), short(year >= 0 ? year : 1234));
+}
+
+void Mp3InfoTest::genreNumbers() {
+    Mp3Info info;
+    info.setGenre(short(0));
+    QCOMPARE(info.genre(), short(0));
+    info.setGenre(QString("69"));
+    QCOMPARE(info.genre(), short(69));
+    info.setGenre(short(255));
+    QCOMPARE(info.genre(), short(255));
+    for (const QString& refused : QStringList{"", "x", "256", "-1", "1 7"})
+        QVERIFY2(!failureOf([&] { info.setGenre(refused); }).isNull(), qPrintable(refused));
+    QVERIFY(!failureOf([&] { info.setGenre(short(256)); }).isNull());
+    QVERIFY(!failureOf([&] { info.setGenre(short(-1)); }).isNull());
+    QCOMPARE(info.genre(), short(255));
+}
+
+QTEST_GUILESS_MAIN(Mp3InfoTest)
+#include "Mp3InfoTest.moc"

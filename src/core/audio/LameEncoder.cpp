@@ -17,7 +17,7 @@ constexpr int BitRate = 128;
 constexpr int ChunkFrames = 4096;
 constexpr int MpegSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
-ComponentError unsupported(const ConversionRun& run, const QString& why) {
+ComponentError unsupported(const JobRun& run, const QString& why) {
     return ComponentError(
         QStringLiteral("\"%1\" cannot be encoded: %2").arg(run.sourceName(), why));
 }
@@ -36,7 +36,7 @@ bool isPcm(int format) {
     }
 }
 
-WavFile openWav(ConversionRun& run, SF_INFO& info) {
+WavFile openWav(JobRun& run, SF_INFO& info) {
     WavFile wav(sf_open_fd(run.source().handle(), SFM_READ, &info, SF_FALSE), &sf_close);
     if (!wav)
         throw unsupported(run, QString::fromUtf8(sf_strerror(nullptr)));
@@ -56,7 +56,7 @@ WavFile openWav(ConversionRun& run, SF_INFO& info) {
     return wav;
 }
 
-Encoder startEncoder(const ConversionRun& run, const SF_INFO& info) {
+Encoder startEncoder(const JobRun& run, const SF_INFO& info) {
     Encoder lame(lame_init(), &lame_close);
     if (!lame)
         throw std::bad_alloc();
@@ -95,7 +95,7 @@ int encodeFrames(lame_t lame, const float* pcm, int frames, int channels, unsign
 }
 
 template <class Sample>
-void encodeSamples(ConversionRun& run, SNDFILE* wav, const SF_INFO& info, lame_t lame) {
+void encodeSamples(JobRun& run, SNDFILE* wav, const SF_INFO& info, lame_t lame) {
     const int frameSize = lame_get_framesize(lame);
     run.setTotal((info.frames + frameSize - 1) / frameSize);
 
@@ -133,7 +133,7 @@ void encodeSamples(ConversionRun& run, SNDFILE* wav, const SF_INFO& info, lame_t
     }
 }
 
-void encode(ConversionRun& run) {
+void encode(JobRun& run) {
     SF_INFO info{};
     const WavFile wav = openWav(run, info);
     const Encoder lame = startEncoder(run, info);
@@ -145,18 +145,18 @@ void encode(ConversionRun& run) {
 } // namespace
 
 LameEncoder::LameEncoder(QObject* parent)
-    : Mp3Enc(parent), conversion_(*this, encode,
+    : Mp3Enc(parent), job_(*this, encode,
                                   {[this](int position) { emit encodeProgress(position); },
                                    [this](const QString& reason) { emit failed(reason); }}) {}
 
 void LameEncoder::setFiles(const QString& source, const QString& target) {
-    conversion_.setFiles(source, target);
+    job_.setFiles(source, target);
 }
 
 void LameEncoder::startEncoding() {
-    conversion_.start();
+    job_.start();
 }
 
 int LameEncoder::frameCount() const {
-    return conversion_.total();
+    return job_.total();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/audio/BackgroundConversion.h"
+#include "core/audio/BackgroundJob.h"
 #include "core/audio/Mp3Enc.h"
 
 // Encodes a WAV file (8, 16, 24, 32-bit integer or float PCM, mono or stereo,
@@ -16,5 +16,5 @@ class LameEncoder : public Mp3Enc {
     int frameCount() const override;
 
   private:
-    BackgroundConversion conversion_;
+    BackgroundJob job_;
 };

@@ -10,13 +10,13 @@
 namespace {
 using Decoder = std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)>;
 
-ComponentError notAnMp3(const ConversionRun& run) {
+ComponentError notAnMp3(const JobRun& run) {
     return ComponentError(QStringLiteral("\"%1\" is not an MP3 file.").arg(run.sourceName()));
 }
 
 // A decoder on the run's source that gives 16-bit little-endian samples at the
 // stream's own rate and channel count.
-Decoder openDecoder(ConversionRun& run) {
+Decoder openDecoder(JobRun& run) {
     int error = MPG123_OK;
     Decoder decoder(mpg123_new(nullptr, &error), &mpg123_delete);
     if (!decoder)
@@ -34,7 +34,7 @@ Decoder openDecoder(ConversionRun& run) {
     return decoder;
 }
 
-void decode(ConversionRun& run) {
+void decode(JobRun& run) {
     const Decoder decoder = openDecoder(run);
     long rate = 0;
     int channels = 0;
@@ -69,18 +69,18 @@ void decode(ConversionRun& run) {
 } // namespace
 
 Mpg123Decoder::Mpg123Decoder(QObject* parent)
-    : Mp3Play(parent), conversion_(*this, decode,
+    : Mp3Play(parent), job_(*this, decode,
                                    {[this](int position) { emit decodeProgress(position); },
                                     [this](const QString& reason) { emit failed(reason); }}) {}
 
 void Mpg123Decoder::setFiles(const QString& source, const QString& target) {
-    conversion_.setFiles(source, target);
+    job_.setFiles(source, target);
 }
 
 void Mpg123Decoder::startDecoding() {
-    conversion_.start();
+    job_.start();
 }
 
 int Mpg123Decoder::progressTotal() const {
-    return conversion_.total();
+    return job_.total();
 }

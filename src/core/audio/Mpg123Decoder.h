@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/audio/BackgroundConversion.h"
+#include "core/audio/BackgroundJob.h"
 #include "core/audio/Mp3Play.h"
 
 // Decodes MPEG audio with libmpg123 into a WAV file of 16-bit samples at the
@@ -14,5 +14,5 @@ class Mpg123Decoder : public Mp3Play {
     int progressTotal() const override;
 
   private:
-    BackgroundConversion conversion_;
+    BackgroundJob job_;
 };

@@ -10,14 +10,14 @@
 #include <stop_token>
 #include <thread>
 
-// One conversion as its work routine sees it on the worker thread: the source
-// open for reading, the output open as a temporary file beside the target, and
-// the progress to report.
-class ConversionRun {
+// One job (a conversion, a read) as its work routine sees it on the worker
+// thread: the source open for reading, the output open as a temporary file
+// beside the target, and the progress to report.
+class JobRun {
   public:
     using Post = std::function<void(int position, int total)>;
 
-    ConversionRun(const QString& source, const QString& target, std::stop_token stop, Post post);
+    JobRun(const QString& source, const QString& target, std::stop_token stop, Post post);
 
     const QString& sourceName() const { return sourceName_; }
     QFile& source() { return source_; }
@@ -45,22 +45,22 @@ class ConversionRun {
     int lastPercent_ = -1;
 };
 
-// Runs one file conversion at a time on a worker thread. A stopped or failed
-// conversion leaves nothing under the target's name. Progress and failure
-// reach the owner's thread as queued calls; those of a run stopped meanwhile
-// are dropped.
-class BackgroundConversion {
+// Runs one job at a time on a worker thread: a source turned into a target
+// file. A stopped or failed job leaves nothing under the target's name.
+// Progress and failure reach the owner's thread as queued calls; those of a run
+// stopped meanwhile are dropped.
+class BackgroundJob {
   public:
-    using Work = std::function<void(ConversionRun&)>;
+    using Work = std::function<void(JobRun&)>;
     struct Reports {
         std::function<void(int position)> progress;
         std::function<void(const QString& reason)> failure;
     };
 
-    BackgroundConversion(QObject& owner, Work work, Reports reports);
+    BackgroundJob(QObject& owner, Work work, Reports reports);
 
     void setFiles(const QString& source, const QString& target);
-    // Stops a running conversion, discarding its output, and starts one on the
+    // Stops a running job, discarding its output, and starts one on the
     // files last set.
     void start();
     // The total of the run whose progress was reported last.

@@ -1,4 +1,4 @@
-#include "core/audio/BackgroundConversion.h"
+#include "core/audio/BackgroundJob.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -13,7 +13,7 @@ bool sameFile(const QString& a, const QString& b) {
 }
 } // namespace
 
-ConversionRun::ConversionRun(const QString& source, const QString& target, std::stop_token stop,
+JobRun::JobRun(const QString& source, const QString& target, std::stop_token stop,
                              Post post)
     : sourceName_(source), source_(source), output_(target), stop_(std::move(stop)),
       post_(std::move(post)) {
@@ -33,11 +33,11 @@ ConversionRun::ConversionRun(const QString& source, const QString& target, std::
             QStringLiteral("Cannot write \"%1\": %2").arg(target, output_.errorString()));
 }
 
-void ConversionRun::setTotal(qint64 total) {
+void JobRun::setTotal(qint64 total) {
     total_ = static_cast<int>(std::clamp<qint64>(total, 1, std::numeric_limits<int>::max()));
 }
 
-void ConversionRun::report(qint64 position) {
+void JobRun::report(qint64 position) {
     if (output_.error() != QFileDevice::NoError)
         throw writeFailure();
     const qint64 held = std::clamp<qint64>(position, 0, qint64{total_} * 98 / 100);
@@ -48,48 +48,48 @@ void ConversionRun::report(qint64 position) {
     }
 }
 
-void ConversionRun::complete() {
+void JobRun::complete() {
     if (!output_.commit())
         throw writeFailure();
     post_(total_, total_);
 }
 
-ComponentError ConversionRun::writeFailure() const {
+ComponentError JobRun::writeFailure() const {
     return ComponentError(
         QStringLiteral("Cannot write \"%1\": %2").arg(output_.fileName(), output_.errorString()));
 }
 
-BackgroundConversion::BackgroundConversion(QObject& owner, Work work, Reports reports)
+BackgroundJob::BackgroundJob(QObject& owner, Work work, Reports reports)
     : owner_(owner), work_(std::move(work)), reports_(std::move(reports)) {}
 
-void BackgroundConversion::setFiles(const QString& source, const QString& target) {
+void BackgroundJob::setFiles(const QString& source, const QString& target) {
     source_ = source;
     target_ = target;
 }
 
-void BackgroundConversion::start() {
-    worker_ = {}; // the running conversion stops before the next one begins
+void BackgroundJob::start() {
+    worker_ = {}; // the running job stops before the next one begins
     const quint64 id = ++currentRun_;
     worker_ = std::jthread([this, id, source = source_, target = target_](std::stop_token stop) {
         run(std::move(stop), id, source, target);
     });
 }
 
-void BackgroundConversion::run(std::stop_token stop, quint64 id, const QString& source,
+void BackgroundJob::run(std::stop_token stop, quint64 id, const QString& source,
                                const QString& target) {
     const auto fail = [&](const QString& reason) {
         deliver(id, [this, reason] { reports_.failure(reason); });
     };
     try {
-        ConversionRun conversion(source, target, stop, [this, id](int position, int total) {
+        JobRun job(source, target, stop, [this, id](int position, int total) {
             deliver(id, [this, position, total] {
                 total_ = total;
                 reports_.progress(position);
             });
         });
-        work_(conversion);
-        if (!conversion.stopRequested())
-            conversion.complete();
+        work_(job);
+        if (!job.stopRequested())
+            job.complete();
     } catch (const ComponentError& error) {
         fail(error.reason());
     } catch (const std::exception& error) {
@@ -97,7 +97,7 @@ void BackgroundConversion::run(std::stop_token stop, quint64 id, const QString& 
     }
 }
 
-void BackgroundConversion::deliver(quint64 id, std::function<void()> report) {
+void BackgroundJob::deliver(quint64 id, std::function<void()> report) {
     QMetaObject::invokeMethod(
         &owner_,
         [this, id, report = std::move(report)] {

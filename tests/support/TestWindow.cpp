@@ -1,7 +1,8 @@
 #include "support/TestWindow.h"
 
-std::optional<QString> ScriptedFileChooser::choose(FileDialogKind kind, const QString& filter) {
-    calls.append({kind, filter});
+std::optional<QString> ScriptedFileChooser::choose(FileDialogKind kind, const QString& filter,
+                                                   const QString& start) {
+    calls.append({kind, filter, start});
     return answers.isEmpty() ? std::nullopt : answers.dequeue();
 }
 

@@ -16,9 +16,11 @@ class ScriptedFileChooser : public FileChooser {
     struct Call {
         FileDialogKind kind;
         QString filter;
+        QString start;
     };
     void answer(const std::optional<QString>& path) { answers.enqueue(path); }
-    std::optional<QString> choose(FileDialogKind kind, const QString& filter) override;
+    std::optional<QString> choose(FileDialogKind kind, const QString& filter,
+                                  const QString& start) override;
 
     QQueue<std::optional<QString>> answers;
     QList<Call> calls;

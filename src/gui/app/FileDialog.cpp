@@ -4,12 +4,13 @@
 #include <QFileDialog>
 #include <stdexcept>
 
-std::optional<QString> QtFileChooser::choose(FileDialogKind kind, const QString& filter) {
+std::optional<QString> QtFileChooser::choose(FileDialogKind kind, const QString& filter,
+                                             const QString& start) {
     QWidget* parent = QApplication::activeWindow();
     const QString path =
         kind == FileDialogKind::Open
-            ? QFileDialog::getOpenFileName(parent, {}, {}, nameFilter(filter))
-            : QFileDialog::getSaveFileName(parent, {}, {}, nameFilter(filter), nullptr,
+            ? QFileDialog::getOpenFileName(parent, {}, start, nameFilter(filter))
+            : QFileDialog::getSaveFileName(parent, {}, start, nameFilter(filter), nullptr,
                                            QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return std::nullopt;
@@ -26,10 +27,11 @@ QString QtFileChooser::nameFilter(const QString& filter) {
 FileDialog::FileDialog(FileChooser& chooser, FileDialogKind kind, QString filter)
     : chooser_(chooser), kind_(kind), filter_(std::move(filter)) {}
 
-QString FileDialog::show() {
-    if (const auto chosen = chooser_.choose(kind_, filter_))
+std::optional<QString> FileDialog::show() {
+    const std::optional<QString> chosen = chooser_.choose(kind_, filter_, fileName_);
+    if (chosen)
         fileName_ = *chosen;
-    return fileName_;
+    return chosen;
 }
 
 namespace {

@@ -12,25 +12,30 @@ enum class FileDialogKind { Open, Save };
 class FileChooser {
   public:
     virtual ~FileChooser() = default;
-    // `filter` is a description and a pattern joined by "|", e.g. "MP3 Files|*.mp3".
-    virtual std::optional<QString> choose(FileDialogKind kind, const QString& filter) = 0;
+    // `filter` is a description and a pattern joined by "|", e.g. "MP3 Files|*.mp3";
+    // `start` is the name the dialog chose last (empty the first time).
+    virtual std::optional<QString> choose(FileDialogKind kind, const QString& filter,
+                                          const QString& start) = 0;
 };
 
 class QtFileChooser : public FileChooser {
   public:
-    std::optional<QString> choose(FileDialogKind kind, const QString& filter) override;
+    std::optional<QString> choose(FileDialogKind kind, const QString& filter,
+                                  const QString& start) override;
     // "MP3 Files |*mp3" -> "MP3 Files  (*mp3)"
     static QString nameFilter(const QString& filter);
 };
 
 // One dialog instance: its own kind, filter and last chosen file name, which a
-// cancel leaves unchanged (empty until something was ever chosen).
+// cancel leaves unchanged (empty until something was ever chosen) and which
+// the next showing starts from.
 class FileDialog {
   public:
     FileDialog(FileChooser& chooser, FileDialogKind kind, QString filter);
 
-    // Shows the dialog modally and returns the file name it then holds.
-    QString show();
+    // Shows the dialog modally and returns the chosen file name, or nothing
+    // when the person cancelled: a cancel is never taken as a choice.
+    std::optional<QString> show();
     const QString& fileName() const { return fileName_; }
     FileDialogKind kind() const { return kind_; }
     const QString& filter() const { return filter_; }

@@ -14,8 +14,6 @@ QStringList listRows(const QTreeWidget& list) {
 }
 
 void saveListRows(const QTreeWidget& list, const QString& path, MessageService& messages) {
-    if (path.isEmpty())
-        return;
     reportingFailure(
         messages, [&] { ListFile::write(path, listRows(list)); }, MessageIcon::Warning);
 }

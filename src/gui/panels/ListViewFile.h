@@ -13,6 +13,5 @@ class QTreeWidget;
 QStringList listRows(const QTreeWidget& list);
 
 // Writes every row of `list` to `path`, one line each. A file that cannot be
-// written shows a warning naming it and keeps any old file; an empty name (a
-// first save dialog cancelled) writes nothing.
+// written shows a warning naming it and keeps any old file.
 void saveListRows(const QTreeWidget& list, const QString& path, MessageService& messages);

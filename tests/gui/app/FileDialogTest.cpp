@@ -7,17 +7,23 @@
 class FileDialogTest : public QObject {
     Q_OBJECT
   private slots:
-    void cancelKeepsTheLastChoice() {
+    // A cancel is told apart from a choice, and the dialog still starts from
+    // its last chosen name.
+    void cancelIsNoChoiceButKeepsTheLastName() {
         ScriptedFileChooser chooser;
         FileDialog dialog(chooser, FileDialogKind::Open, QStringLiteral("MP3 Files|*.mp3"));
-        QCOMPARE(dialog.show(), QString()); // a first cancel gives nothing
+        QCOMPARE(dialog.show(), std::nullopt);
         chooser.answer(QStringLiteral("/music/a.mp3"));
         QCOMPARE(dialog.show(), QStringLiteral("/music/a.mp3"));
-        QCOMPARE(dialog.show(), QStringLiteral("/music/a.mp3")); // cancel repeats it
+        QCOMPARE(dialog.show(), std::nullopt);
+        QCOMPARE(dialog.fileName(), QStringLiteral("/music/a.mp3"));
         chooser.answer(QStringLiteral("/music/b.mp3"));
         QCOMPARE(dialog.show(), QStringLiteral("/music/b.mp3"));
         QCOMPARE(chooser.calls.size(), 4);
         QCOMPARE(chooser.calls.first().filter, QStringLiteral("MP3 Files|*.mp3"));
+        const QStringList starts = {chooser.calls[0].start, chooser.calls[1].start,
+                                    chooser.calls[2].start, chooser.calls[3].start};
+        QCOMPARE(starts, (QStringList{{}, {}, "/music/a.mp3", "/music/a.mp3"}));
     }
 
     void instancesKeepTheirOwnNames() {
@@ -25,7 +31,7 @@ class FileDialogTest : public QObject {
         FileDialogs dialogs(chooser);
         chooser.answer(QStringLiteral("/music/in.mp3"));
         dialogs[QStringLiteral("DM")].show();
-        QCOMPARE(dialogs[QStringLiteral("DW")].show(), QString());
+        QCOMPARE(dialogs[QStringLiteral("DW")].show(), std::nullopt);
         QCOMPARE(dialogs[QStringLiteral("DM")].fileName(), QStringLiteral("/music/in.mp3"));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, dialogs[QStringLiteral("nope")]);
     }

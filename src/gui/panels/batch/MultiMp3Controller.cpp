@@ -1,8 +1,8 @@
 #include "gui/panels/batch/MultiMp3Controller.h"
 
+#include "core/tags/Genres.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Steps.h"
-#include "core/tags/Genres.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -17,11 +17,9 @@ MultiMp3Controller::MultiMp3Controller(PanelContext& context)
     connect(list_, &QListWidget::itemSelectionChanged, this, &MultiMp3Controller::show);
 }
 
-// A first dialog cancelled gives an empty name, which would be no entry at all.
 void MultiMp3Controller::retrieve() {
-    const QString name = context_.dialogs[QStringLiteral("m")].show();
-    if (!name.isEmpty())
-        list_->addItem(name);
+    if (const auto path = context_.dialogs[QStringLiteral("m")].show())
+        list_->addItem(*path);
 }
 
 // A file that cannot be read is reported and the boxes keep what they showed.

@@ -16,13 +16,13 @@ TagExportController::TagExportController(PanelContext& context)
             &TagExportController::exportTags);
 }
 
-// A first dialog cancelled names no file and reads nothing; a file that cannot
-// be read is reported and adds no rows.
+// A file that cannot be read is reported and adds no rows.
 void TagExportController::browse() {
-    info_.resetFile();
-    path_->setText(context_.dialogs[QStringLiteral("d")].show());
-    if (path_->text().isEmpty())
+    const auto path = context_.dialogs[QStringLiteral("d")].show();
+    if (!path)
         return;
+    info_.resetFile();
+    path_->setText(*path);
     if (reportingFailure(context_.messages, [this] { info_.openFile(path_->text()); }))
         appendTag();
 }
@@ -34,7 +34,10 @@ void TagExportController::exportTags() {
                                MessageIcon::Information);
         return;
     }
-    context_.state.ExportPath = context_.dialogs[QStringLiteral("q")].show();
+    const auto path = context_.dialogs[QStringLiteral("q")].show();
+    if (!path)
+        return;
+    context_.state.ExportPath = *path;
     saveList();
 }
 

@@ -18,8 +18,10 @@ ConversionPanel::ConversionPanel(PanelContext& context, Names names)
 }
 
 void ConversionPanel::browse(const QString& button, const QString& dialog, QLineEdit* box) {
-    connect(context_.control<FlatButton>(button), &QPushButton::clicked, this,
-            [this, dialog, box] { box->setText(context_.dialogs[dialog].show()); });
+    connect(context_.control<FlatButton>(button), &QPushButton::clicked, this, [this, dialog, box] {
+        if (const auto path = context_.dialogs[dialog].show())
+            box->setText(*path);
+    });
 }
 
 // Whatever the boxes hold goes to the component; what it cannot convert it

@@ -1,8 +1,8 @@
 #include "gui/panels/playlist/PlaylistController.h"
 
+#include "core/text/ListFile.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Steps.h"
-#include "core/text/ListFile.h"
 #include "gui/panels/ListViewFile.h"
 
 #include <QCoreApplication>
@@ -26,7 +26,8 @@ PlaylistController::PlaylistController(PanelContext& context)
 }
 
 void PlaylistController::addFile() {
-    appendRow(context_.dialogs[QStringLiteral("e")].show());
+    if (const auto path = context_.dialogs[QStringLiteral("e")].show())
+        appendRow(*path);
 }
 
 void PlaylistController::clearFile() {
@@ -36,13 +37,19 @@ void PlaylistController::clearFile() {
 }
 
 void PlaylistController::save() {
-    context_.state.PlaylistSavePath = context_.dialogs[QStringLiteral("f")].show();
-    saveListRows(*list_, context_.state.PlaylistSavePath, context_.messages);
+    const auto path = context_.dialogs[QStringLiteral("f")].show();
+    if (!path)
+        return;
+    context_.state.PlaylistSavePath = *path;
+    saveListRows(*list_, *path, context_.messages);
 }
 
 void PlaylistController::open() {
-    context_.state.PlaylistOpenPath = context_.dialogs[QStringLiteral("v")].show();
-    loadListBox(context_.state.PlaylistOpenPath);
+    const auto path = context_.dialogs[QStringLiteral("v")].show();
+    if (!path)
+        return;
+    context_.state.PlaylistOpenPath = *path;
+    loadListBox(*path);
 }
 
 void PlaylistController::loadListBox(const QString& path) {

@@ -26,8 +26,11 @@ SingleFileController::SingleFileController(PanelContext& context)
 }
 
 void SingleFileController::browse() {
+    const auto path = context_.dialogs[QStringLiteral("c")].show();
+    if (!path)
+        return;
     info_.resetFile();
-    path_->setText(context_.dialogs[QStringLiteral("c")].show());
+    path_->setText(*path);
 }
 
 // Every step may fail without a message; the panels then show what the

@@ -1,7 +1,7 @@
 #include "gui/panels/single/TagBoxes.h"
 
-#include "gui/app/Steps.h"
 #include "core/tags/Mp3Info.h"
+#include "gui/app/Steps.h"
 
 #include <QComboBox>
 #include <QLineEdit>

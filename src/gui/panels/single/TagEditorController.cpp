@@ -1,9 +1,9 @@
 #include "gui/panels/single/TagEditorController.h"
 
-#include "gui/app/Controls.h"
-#include "gui/app/Steps.h"
 #include "core/tags/Genres.h"
 #include "core/tags/Mp3Info.h"
+#include "gui/app/Controls.h"
+#include "gui/app/Steps.h"
 
 #include <QComboBox>
 #include <QLineEdit>

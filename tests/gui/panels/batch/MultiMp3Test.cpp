@@ -1,6 +1,6 @@
-#include "gui/app/Controls.h"
 #include "core/tags/Genres.h"
 #include "core/tags/Mp3Info.h"
+#include "gui/app/Controls.h"
 #include "support/Mp3Fixtures.h"
 #include "support/TestWindow.h"
 
@@ -73,14 +73,13 @@ void MultiMp3Test::retrieveAppendsEveryChoice() {
     retrieve("/music/a.mp3");
     retrieve("/music/a.mp3");
     retrieve("/music/Loud.MP3");
-    retrieve(std::nullopt); // the last choice again
+    retrieve(std::nullopt); // a cancel adds nothing
 
     auto* list = test_->control<QListWidget>("List1");
     QStringList entries;
     for (int row = 0; row < list->count(); ++row)
         entries.append(list->item(row)->text());
-    QCOMPARE(entries,
-             QStringList({"/music/a.mp3", "/music/a.mp3", "/music/Loud.MP3", "/music/Loud.MP3"}));
+    QCOMPARE(entries, QStringList({"/music/a.mp3", "/music/a.mp3", "/music/Loud.MP3"}));
     for (const ScriptedFileChooser::Call& call : test_->chooser->calls) {
         QCOMPARE(call.kind, FileDialogKind::Open);
         QCOMPARE(call.filter, QString("MP3 Files |*mp3"));

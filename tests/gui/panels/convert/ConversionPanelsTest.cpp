@@ -167,13 +167,13 @@ class ConversionPanelsTest : public QObject {
 
         t->chooser->answer(std::nullopt);
         button(panel.targetBrowse)->click();
-        QCOMPARE(targetBox->text(), QString()); // nothing was ever chosen in it
+        QCOMPARE(targetBox->text(), "typed"); // a cancel changes nothing
         t->chooser->answer("/music/a file");
         button(panel.sourceBrowse)->click();
         t->chooser->answer(std::nullopt);
         sourceBox->setText("typed");
         button(panel.sourceBrowse)->click();
-        QCOMPARE(sourceBox->text(), "/music/a file"); // a cancel keeps the last choice
+        QCOMPARE(sourceBox->text(), "typed"); // a cancel changes nothing
 
         QCOMPARE(t->chooser->calls.size(), 3);
         QCOMPARE(t->chooser->calls[0].kind, FileDialogKind::Save);

@@ -1,8 +1,8 @@
 #include "gui/panels/playlist/PlaylistController.h"
 
-#include "support/TestFiles.h"
 #include "gui/app/Controls.h"
 #include "gui/panels/ListViewFile.h"
+#include "support/TestFiles.h"
 #include "support/TestWindow.h"
 
 #include <QDir>
@@ -33,13 +33,10 @@ class PlaylistControllerTest : public QObject {
     void addFileAppendsTheDialogsName_data() {
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("first cancel appends an empty row")
-            << QStringList{cancel} << QStringList{""};
-        QTest::newRow("later cancel appends the last choice again")
-            << QStringList{"/m/a.mp3", cancel} << QStringList{"/m/a.mp3", "/m/a.mp3"};
-        QTest::newRow("the last choice is the one repeated")
-            << QStringList{"/m/a.mp3", "/m/b.mp3", cancel}
-            << QStringList{"/m/a.mp3", "/m/b.mp3", "/m/b.mp3"};
+        QTest::newRow("a first cancel appends nothing") << QStringList{cancel} << QStringList{};
+        QTest::newRow("a later cancel appends nothing")
+            << QStringList{"/m/a.mp3", cancel, "/m/b.mp3", cancel}
+            << QStringList{"/m/a.mp3", "/m/b.mp3"};
         QTest::newRow("the same file twice gives two rows")
             << QStringList{"/m/a.mp3", "/m/a.mp3"} << QStringList{"/m/a.mp3", "/m/a.mp3"};
     }
@@ -85,8 +82,8 @@ class PlaylistControllerTest : public QObject {
         QTest::newRow("empty list, 0 bytes") << QStringList{} << QByteArray();
         QTest::newRow("two 8-character paths, 20 bytes")
             << QStringList{"C:\\a.mp3", "C:\\b.mp3"} << QByteArray("C:\\a.mp3\r\nC:\\b.mp3\r\n");
-        QTest::newRow("empty row from a cancelled Add File")
-            << QStringList{cancel, "/a.mp3"} << QByteArray("\r\n/a.mp3\r\n");
+        QTest::newRow("a cancelled Add File adds no row")
+            << QStringList{cancel, "/a.mp3"} << QByteArray("/a.mp3\r\n");
     }
     void saveWritesEveryRowOverTheOldFile() {
         QFETCH(QStringList, rows);
@@ -167,7 +164,6 @@ class PlaylistControllerTest : public QObject {
         QTest::newRow("missing file") << "missing.m3u" << true;
         QTest::newRow("a folder") << "folder" << true;
         QTest::newRow("empty file") << "empty.m3u" << false;
-        QTest::newRow("first Open cancelled") << cancel << false;
     }
     void openWithNothingToReadLeavesTheListEmpty() {
         QFETCH(QString, name);
@@ -175,8 +171,8 @@ class PlaylistControllerTest : public QObject {
         QVERIFY(QDir(dir->path()).mkdir("folder"));
         writeBytes(dir->filePath("empty.m3u"), {});
         addFiles({"/old.mp3"});
-        const QString path = name == cancel ? QString() : dir->filePath(name);
-        window->chooser->answer(name == cancel ? std::nullopt : std::optional(path));
+        const QString path = dir->filePath(name);
+        window->chooser->answer(path);
         click("FlatBttn9");
         QCOMPARE(listRows(*list), QStringList{});
         QCOMPARE(window->messages->shown.size(), reported ? 1 : 0);

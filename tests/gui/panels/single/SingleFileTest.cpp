@@ -1,6 +1,6 @@
-#include "gui/app/Controls.h"
 #include "core/tags/Genres.h"
 #include "core/tags/Mp3Info.h"
+#include "gui/app/Controls.h"
 #include "support/Mp3Fixtures.h"
 #include "support/TestWindow.h"
 #include "support/Tools.h"

@@ -1,0 +1,12 @@
+#include "core/text/TextDecoding.h"
+
+#include <QStringDecoder>
+
+QString decodeText(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder windows1252("windows-1252");
+    return windows1252(bytes);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// Text files from outside (playlists, the catalogue) come as UTF-8 or in the
+// Windows code page of the machine that wrote them: UTF-8 when the bytes are
+// valid UTF-8 (a leading byte-order mark dropped), otherwise Windows-1252.
+QString decodeText(QByteArrayView bytes);

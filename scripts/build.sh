@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (Ninja). Warnings are errors under CI.
+# Configures and builds with CMake and Ninja. Warnings are errors under CI.
+#   scripts/build.sh              into build/
+#   scripts/build.sh --sanitize   into build-sanitize/, with AddressSanitizer and UBSan
+#   scripts/build.sh --thread     into build-thread/, with ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-cmake -S . -B build -G Ninja -DQUELTA_WERROR="$werror" >/dev/null
-cmake --build build
+dir=build
+flags=""
+case "${1:-}" in
+  --sanitize) dir=build-sanitize
+              flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" ;;
+  --thread)   dir=build-thread
+              flags="-fsanitize=thread -fno-omit-frame-pointer" ;;
+  "") ;;
+  *) echo "usage: $0 [--sanitize|--thread]" >&2; exit 2 ;;
+esac
+cmake -S . -B "$dir" -G Ninja -DQUELTA_WERROR="$werror" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$dir"

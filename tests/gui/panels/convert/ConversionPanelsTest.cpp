@@ -243,9 +243,10 @@ class ConversionPanelsTest : public QObject {
         QVERIFY(reports.wait(60000));
 
         t->window->close();
+        QCoreApplication::processEvents();
+        QVERIFY(t->messages->shown.isEmpty()); // the stopped run reports nothing
         t->window.reset();
         QCOMPARE(entries(out->path()), QStringList());
-        QVERIFY(t->messages->shown.isEmpty());
     }
 
   private:

@@ -3,6 +3,7 @@
 // drive.
 #include "core/ComponentError.h"
 #include "core/cd/AudioCdWriter.h"
+#include "core/cd/BurnRecorder.h"
 #include "core/cd/DiscImageFolder.h"
 #include "core/cd/DiscImageRecorder.h"
 #include "core/cd/WriterTrack.h"
@@ -120,7 +121,8 @@ class CdRecorderTest : public QObject {
     }
 
     // Each track read back gives its source's samples, then only silence up
-    // to its last whole sector.
+    // to its last whole sector. Every reader of disc images belongs in this
+    // table.
     void readersGetEachTrackBack_data() {
         QTest::addColumn<QString>("reader");
         QTest::newRow("cd-paranoia") << "cd-paranoia";
@@ -273,6 +275,8 @@ class CdRecorderTest : public QObject {
         const QString pseudo = dir_.filePath(QStringLiteral("pseudo.iso"));
         AudioCdWriter writer({QStringLiteral("stdio:") + pseudo});
         QCOMPARE(writer.initAspi(), 0);
+        // The machine's drives, then the pseudo drive, then the image recorder.
+        QCOMPARE(writer.deviceCount(), scanBurnDrives().size() + 2);
         const int drive = writer.deviceCount() - 2;
         QVERIFY(writer.deviceName(drive).contains(pseudo));
         QCOMPARE(writer.deviceName(writer.deviceCount() - 1),

@@ -188,8 +188,9 @@ void RecorderController::browse() {
         files_->addItem(*path);
 }
 
-// Drops are handled after the window system's drop has ended, so that a
-// message box does not hold up the program the files came from.
+// Keys on the file list, and drops on it. A drop is handled after the window
+// system's drop has ended, so that a message box does not hold up the
+// program the files came from.
 bool RecorderController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == files_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

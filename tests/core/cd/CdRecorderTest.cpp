@@ -183,6 +183,22 @@ class CdRecorderTest : public QObject {
         QCOMPARE(QDir(discImageFolder()).entryList(QDir::Files), before);
     }
 
+    // A writer that goes while it writes (the program closes) stops, and
+    // leaves no part of the image behind.
+    void closingMidWriteLeavesNoImage() {
+        const QStringList before = QDir(discImageFolder()).entryList(QDir::Files);
+        const QString wav = dir_.filePath(QStringLiteral("five minutes.wav"));
+        writeCdWav(wav, qint64{44100} * 300, 5);
+        {
+            AudioCdWriter writer;
+            chooseImageRecorder(writer, false);
+            QCOMPARE(writer.addTrack(wav, false), 0);
+            QCOMPARE(writer.writeTracks(), 0);
+        }
+        QCOMPARE(QDir(discImageFolder()).entryList(QDir::Files), before);
+        QFile::remove(wav);
+    }
+
     void refusedFiles_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("soxFormat"); // empty: not made by sox

@@ -1,6 +1,7 @@
 #include "gui/app/Form1.h"
 #include "gui/panels/batch/MultiMp3Controller.h"
 #include "gui/panels/batch/TagExportController.h"
+#include "gui/panels/cd/RecorderController.h"
 #include "gui/panels/convert/DecoderPanel.h"
 #include "gui/panels/convert/EncoderPanel.h"
 #include "gui/panels/playlist/PlaylistController.h"
@@ -14,4 +15,9 @@ void Form1::createControllers() {
     controllers_.push_back(std::make_unique<SingleFileController>(context_));
     controllers_.push_back(std::make_unique<MultiMp3Controller>(context_));
     controllers_.push_back(std::make_unique<TagExportController>(context_));
+    auto recorder =
+        std::make_unique<RecorderController>(context_, *services_.writer, services_.endProgram);
+    if (!services_.initWriter)
+        services_.initWriter = [panel = recorder.get()] { panel->prepare(); };
+    controllers_.push_back(std::move(recorder));
 }

@@ -362,6 +362,8 @@ void buildCr(QWidget* panel) {
     writer->setText(QStringLiteral("Text1"));
     writer->setAccessibleName(QStringLiteral("Chosen writer"));
     b.textBox(QStringLiteral("Text17"), QRect(158, 42, 57, 33))->setText(QStringLiteral("Text2"));
+    // Hands the typed writer type to the writer after a manual choice.
+    b.button(QStringLiteral("ManualSet"), QStringLiteral("manual set"), QRect(219, 42, 70, 33));
     b.label(QStringLiteral("Label60"), QStringLiteral("Options:"), QRect(158, 82, 131, 14));
     const char* speeds[][2] = {{"Option1", "x 1"}, {"Option2", "x 2"}, {"Option3", "x 4"}};
     int top = 98;

@@ -4,7 +4,9 @@
 #include "gui/app/MessageService.h"
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mpg123Decoder.h"
+#include "core/cd/AudioCdWriter.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -19,6 +21,11 @@ struct Services {
     // The conversion components: real ones unless a test puts in scripted ones.
     std::unique_ptr<Mp3Play> decoder = std::make_unique<Mpg123Decoder>();
     std::unique_ptr<Mp3Enc> encoder = std::make_unique<LameEncoder>();
+    // The CD writer: the machine's recorders and the disc-image recorder.
+    std::unique_ptr<ACDWRITE> writer = std::make_unique<AudioCdWriter>();
+    // Ends the program at once, no handler running after it (the CD access
+    // layer cannot start). Tests record the call instead.
+    std::function<void()> endProgram = [] { std::_Exit(EXIT_FAILURE); };
 
     static Services real();
 };

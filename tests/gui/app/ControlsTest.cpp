@@ -238,6 +238,7 @@ class ControlsTest : public QObject {
         row("Check3", "QCheckBox", s("auto eject"), Checked);
         row("Text18", "QLineEdit", s("Text1"), ReadOnly);
         row("Text17", "QLineEdit", s("Text2"));
+        row("ManualSet", "FlatButton", s("manual set"));
         row("Frame12", "QGroupBox", s("Status"));
         row("Label57", "QLabel", s("writing track:"));
         row("Label55", "QLabel", s("-"));

@@ -1,0 +1,171 @@
+#include "core/cd/AudioCdWriter.h"
+
+#include "core/cd/BurnRecorder.h"
+#include "core/cd/DiscImageRecorder.h"
+
+#include <QDir>
+
+// The running write's reports, queued to the writer's thread.
+class AudioCdWriter::Reports : public WriteProgress {
+  public:
+    Reports(AudioCdWriter& writer, quint64 id, std::stop_token stop)
+        : writer_(writer), id_(id), stop_(std::move(stop)) {}
+
+    void trackStarted(int track) override {
+        writer_.deliver(id_, [w = &writer_, track] { emit w->trackStarted(track); });
+    }
+    void trackPercent(int percent) override {
+        writer_.deliver(id_, [w = &writer_, percent] { emit w->trackPercent(percent); });
+    }
+    void fixating() override {
+        writer_.deliver(id_, [w = &writer_] { emit w->fixating(); });
+    }
+    bool stopRequested() const override { return stop_.stop_requested(); }
+
+  private:
+    AudioCdWriter& writer_;
+    quint64 id_;
+    std::stop_token stop_;
+};
+
+AudioCdWriter::AudioCdWriter(QStringList extraDrives, QObject* parent)
+    : ACDWRITE(parent), extraDrives_(std::move(extraDrives)) {}
+
+AudioCdWriter::~AudioCdWriter() = default;
+
+int AudioCdWriter::initAspi() {
+    if (!startBurnLibrary())
+        return 1;
+    if (!listed_)
+        listDevices();
+    return 0;
+}
+
+void AudioCdWriter::listDevices() {
+    listed_ = true;
+    QList<BurnDrive> drives = scanBurnDrives();
+    for (const QString& address : extraDrives_) {
+        try {
+            drives.append(burnDriveAt(address));
+        } catch (const ComponentError&) {
+            // a drive that cannot be opened is not offered
+        }
+    }
+    for (const BurnDrive& drive : drives)
+        devices_.append(
+            {drive.name,
+             drive.writesCd ? QStringLiteral("Writes audio CDs through libburn.")
+                            : QStringLiteral("libburn reports that it cannot write CDs."),
+             drive.writesCd ? CdRecorder : CannotWrite, std::make_shared<BurnRecorder>(drive)});
+    auto images = std::make_shared<DiscImageRecorder>();
+    devices_.append({QStringLiteral("Disc image recorder (CUE/BIN)"),
+                     QStringLiteral("Writes a CUE/BIN disc image into \"%1\". Close disc, auto "
+                                    "eject and the speed have no effect on an image.")
+                         .arg(QDir::toNativeSeparators(images->folder())),
+                     ImageRecorder, images});
+}
+
+QString AudioCdWriter::deviceName(int index) const {
+    return index >= 0 && index < devices_.size() ? devices_[index].name : QString();
+}
+
+QString AudioCdWriter::deviceNote(int index) const {
+    return index >= 0 && index < devices_.size() ? devices_[index].note : QString();
+}
+
+void AudioCdWriter::selectDevice(int index) {
+    current_ = index >= 0 && index < devices_.size() ? index : -1;
+}
+
+int AudioCdWriter::writerType() const {
+    return current_ >= 0 ? devices_[current_].type : CannotWrite;
+}
+
+void AudioCdWriter::setWriterType(int type) {
+    if (current_ >= 0)
+        devices_[current_].type = type;
+}
+
+int AudioCdWriter::addTrack(const QString& path, bool) {
+    try {
+        if (tracks_.size() >= MaxTracks)
+            throw ComponentError(
+                QStringLiteral("An audio CD holds at most %1 tracks.").arg(MaxTracks));
+        tracks_.append(acceptWriterTrack(path));
+        return 0;
+    } catch (const ComponentError& error) {
+        emit errorText(1, error.reason());
+        return 1;
+    }
+}
+
+void AudioCdWriter::checkWrite() const {
+    if (writing_)
+        throw ComponentError(QStringLiteral("A write is running already."));
+    if (current_ < 0)
+        throw ComponentError(QStringLiteral("No writer is chosen."));
+    if (writerType() <= CannotWrite || writerType() > 99)
+        throw ComponentError(QStringLiteral("%1 cannot write CDs; choose another writer.")
+                                 .arg(deviceName(current_)));
+    if (tracks_.isEmpty())
+        throw ComponentError(QStringLiteral("There are no tracks to write."));
+}
+
+void AudioCdWriter::refuse(const std::exception& reason) {
+    if (dynamic_cast<const WriterNotReady*>(&reason))
+        emit notReady();
+    else if (const auto* error = dynamic_cast<const ComponentError*>(&reason))
+        emit errorText(2, error->reason());
+    else
+        emit errorText(2, QString::fromLocal8Bit(reason.what()));
+    emit writeFailed(2);
+}
+
+int AudioCdWriter::writeTracks() {
+    RecorderBackEnd::Work work;
+    try {
+        checkWrite();
+        work = devices_[current_].backEnd->prepare(tracks_, options_);
+    } catch (const std::exception& error) {
+        refuse(error);
+        return 1;
+    }
+    writing_ = true;
+    worker_ = {}; // the previous run has ended; join its thread
+    const quint64 id = ++currentRun_;
+    worker_ =
+        std::jthread([this, id, work = std::move(work), simulated = options_.testMode](
+                         std::stop_token stop) { run(std::move(stop), id, work, simulated); });
+    return 0;
+}
+
+void AudioCdWriter::run(std::stop_token stop, quint64 id, RecorderBackEnd::Work work,
+                        bool simulated) {
+    Reports reports(*this, id, std::move(stop));
+    try {
+        const QString written = work(reports);
+        deliver(id, [this, simulated, written] {
+            writing_ = false;
+            emit writeCompleted(simulated, written);
+        });
+    } catch (const std::exception& error) {
+        const auto* component = dynamic_cast<const ComponentError*>(&error);
+        const QString reason =
+            component ? component->reason() : QString::fromLocal8Bit(error.what());
+        deliver(id, [this, reason] {
+            writing_ = false;
+            emit errorDetail(3, reason);
+            emit writeFailed(3);
+        });
+    }
+}
+
+void AudioCdWriter::deliver(quint64 id, std::function<void()> report) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, report = std::move(report)] {
+            if (id == currentRun_)
+                report();
+        },
+        Qt::QueuedConnection);
+}

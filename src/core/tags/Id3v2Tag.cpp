@@ -176,6 +176,10 @@ std::optional<Id3v2Tag> Id3v2Tag::read(QIODevice& file) {
         tag.frames_.append(frame);
         at += FrameHeaderSize + size;
     }
+    // What follows the frames must be padding: anything else would be lost
+    // in a rewrite.
+    const QByteArrayView rest = QByteArrayView(body).sliced(at);
+    tag.complete_ = std::all_of(rest.begin(), rest.end(), [](char c) { return c == '\0'; });
     return tag;
 }
 
@@ -258,7 +262,7 @@ QString Id3v2Tag::whyNotWritable() const {
     if (flags_ & Unsynchronised)
         return QStringLiteral("it is stored unsynchronised, which this program only reads");
     if (!complete_)
-        return QStringLiteral("it is cut short");
+        return QStringLiteral("part of it cannot be read");
     return {};
 }
 

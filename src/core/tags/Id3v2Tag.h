@@ -61,7 +61,7 @@ class Id3v2Tag {
     quint8 revision_ = 0;
     quint8 flags_ = 0;
     qint64 originalSize_ = 0; // of the whole tag in the file
-    bool complete_ = true;
+    bool complete_ = true;    // every byte is read: nothing would be lost in a rewrite
     QByteArray extendedHeader_;
     QList<Frame> frames_;
 };

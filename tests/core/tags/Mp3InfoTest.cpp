@@ -200,6 +200,7 @@ class Mp3InfoTest : public QObject {
     void saveUpdatesOnlyTheSixId3v2Frames_data();
     void saveUpdatesOnlyTheSixId3v2Frames();
     void fileWithBothTagsShowsId3v1AndSavesBoth();
+    void id3v2TagThatCannotBeRewrittenIsReported_data();
     void id3v2TagThatCannotBeRewrittenIsReported();
 
   private:
@@ -556,7 +557,8 @@ void Mp3InfoTest::firstFrameIsSoughtOnlyNearTheStart_data() {
     QTest::addColumn<bool>("accepted");
     constexpr int MiB = 1 << 20;
     const QByteArray smallTag = id3v23Tag(id3v23Frame("TIT2", QByteArray("\0Front", 6)));
-    const QByteArray picture = id3v23Frame("APIC", "\0image/png\0\3\0" + QByteArray(3 * MiB, 'p'));
+    const QByteArray picture =
+        id3v23Frame("APIC", QByteArray("\0image/png\0\3\0", 13) + QByteArray(3 * MiB, 'p'));
     QTest::newRow("frame after 2 MiB of zeros") << QByteArray(2 * MiB, '\0') << false;
     QTest::newRow("frame 2 MiB after an ID3v2 tag")
         << smallTag + QByteArray(2 * MiB, '\0') << false;
@@ -781,18 +783,34 @@ void Mp3InfoTest::fileWithBothTagsShowsId3v1AndSavesBoth() {
     QCOMPARE(v2[4], QStringLiteral("Кино"));
 }
 
-// An ID3v2 tag in a form that is only read (unsynchronised) is left as it
-// is, and the save says so after writing the ID3v1 tag.
+void Mp3InfoTest::id3v2TagThatCannotBeRewrittenIsReported_data() {
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("reason");
+    const QByteArray title = id3v23Frame("TIT2", QByteArray("\0Old", 4));
+    QTest::newRow("unsynchronised") << id3v23Tag(title, '\x80') << "Old"
+                                    << "unsynchronised";
+    QTest::newRow("bytes after the frames that are no frame")
+        << id3v23Tag(title + QByteArray("\0\0\0\0not padding", 15)) << "Old"
+        << "part of it cannot be read";
+    QTest::newRow("ID3v2.2") << QByteArray("ID3\2\0\0\0\0\0\x0ATT2\0\0\4\0Old", 20) << ""
+                             << "ID3v2.2";
+}
+
+// A tag in a form that is only read is left as it is, and the save says so
+// after writing the ID3v1 tag: a rewrite could lose what was not understood.
 void Mp3InfoTest::id3v2TagThatCannotBeRewrittenIsReported() {
-    const QByteArray tag = id3v23Tag(id3v23Frame("TIT2", QByteArray("\0Old", 4)), '\x80');
-    const QString path =
-        fixtures_.file("unsynchronised.mp3", tag + fileBytes(fixtures_.mp3("plain.mp3")));
+    QFETCH(QByteArray, tag);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, reason);
+    const QString path = fixtures_.file(QTest::currentDataTag() + QStringLiteral(".mp3"),
+                                        tag + fileBytes(fixtures_.mp3("plain.mp3")));
     Mp3Info info;
     info.openFile(path);
-    QCOMPARE(info.title(), QString("Old"));
+    QCOMPARE(info.title(), shownTitle);
     info.setTitle("New");
     const QString failure = failureOf([&] { info.writeTag(); });
-    QVERIFY2(failure.contains(path) && failure.contains("unsynchronised"), qPrintable(failure));
+    QVERIFY2(failure.contains(path) && failure.contains(reason), qPrintable(failure));
     QVERIFY(fileBytes(path).startsWith(tag));
     QCOMPARE(runToolOrThrow("mp3info", {"-p", "%t", path}), QByteArray("New"));
 }

@@ -1,11 +1,12 @@
 #include "support/Mp3Fixtures.h"
 
-#include "core/tags/Genres.h"
 #include "core/tags/Mp3Info.h"
+#include "support/GenreTable.h"
 #include "support/Tools.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <algorithm>
 #include <stdexcept>
 
 QString Mp3Fixtures::mp3(const QString& name, const QStringList& lameOptions, int sampleRate,
@@ -55,7 +56,11 @@ QString genreThatDidNotSave(QComboBox& genreBox, const QString& path,
         save();
         Mp3Info reread;
         reread.openFile(path);
-        const int expected = Genres::lookup(genreBox.itemText(entry)).value_or(-1);
+        const auto shown =
+            std::find_if(std::begin(BoxList), std::end(BoxList), [&](const Shown& row) {
+                return genreBox.itemText(entry) == QLatin1String(row.name);
+            });
+        const int expected = shown == std::end(BoxList) ? -1 : shown->number;
         if (reread.genre() != expected)
             return QStringLiteral("\"%1\" saved as %2 instead of %3")
                 .arg(genreBox.itemText(entry))

@@ -2,6 +2,7 @@
 
 #include "core/ComponentError.h"
 #include "core/audio/WavWriter.h"
+#include "core/tags/MpegAudio.h"
 
 #include <memory>
 #include <mpg123.h>
@@ -15,8 +16,12 @@ ComponentError notAnMp3(const JobRun& run) {
 }
 
 // A decoder on the run's source that gives 16-bit little-endian samples at the
-// stream's own rate and channel count.
+// stream's own rate and channel count. The source must pass the MP3 test of
+// the tag component first: libmpg123 alone takes false frames in noise (a WAV
+// file) for audio.
 Decoder openDecoder(JobRun& run) {
+    if (!findMpegAudio(run.source()) || !run.source().seek(0))
+        throw notAnMp3(run);
     int error = MPG123_OK;
     Decoder decoder(mpg123_new(nullptr, &error), &mpg123_delete);
     if (!decoder)
@@ -70,8 +75,8 @@ void decode(JobRun& run) {
 
 Mpg123Decoder::Mpg123Decoder(QObject* parent)
     : Mp3Play(parent), job_(*this, decode,
-                                   {[this](int position) { emit decodeProgress(position); },
-                                    [this](const QString& reason) { emit failed(reason); }}) {}
+                            {[this](int position) { emit decodeProgress(position); },
+                             [this](const QString& reason) { emit failed(reason); }}) {}
 
 void Mpg123Decoder::setFiles(const QString& source, const QString& target) {
     job_.setFiles(source, target);

@@ -12,7 +12,8 @@ struct Entry {
     int number;
 };
 
-// Box order; the spellings are the program's own and are kept as they are.
+// Box order. Spellings such as "Abient" and "Sounthern Rock" are the names
+// the boxes show and the lookup takes; they are not to be corrected.
 constexpr std::array<Entry, 79> Table{{
     {"Acid", 34},
     {"Acid Jazz", 74},

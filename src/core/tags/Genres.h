@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-// The program's own genre vocabulary: the 79 names the genre boxes offer, each
+// The genre vocabulary of the tag editors: the 79 names the genre boxes offer, each
 // with its ID3v1 genre number, and five second spellings the lookup accepts.
 namespace Genres {
 

@@ -1,71 +1,48 @@
 #include "core/tags/Mp3Info.h"
 
-#include "core/tags/Genres.h"
 #include "core/ComponentError.h"
+#include "core/RegularFile.h"
+#include "core/tags/Genres.h"
+#include "core/tags/Id3v2Tag.h"
+#include "core/tags/MpegAudio.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QRegularExpression>
 #include <memory>
 #include <optional>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
-#include <taglib/mpegheader.h>
 
 namespace {
 
 constexpr qint64 Id3v1Size = 128;
+constexpr int Id3v1TextSize = 30;
+constexpr int Id3v1TrackedCommentSize = 28;
+constexpr short OtherGenre = 12;
 
 QString quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
-// Opens `path` for TagLib. TagLib itself accepts a missing path or a directory
-// without complaint, so those are told apart here.
-std::unique_ptr<TagLib::MPEG::File> openMpeg(const QString& path) {
+// `path` open for reading, refused before it is opened when it is no regular
+// file, so that a pipe or a device cannot block the reader.
+std::unique_ptr<QFile> openForReading(const QString& path) {
     if (path.isEmpty())
         throw ComponentError(QStringLiteral("No MP3 file was named."));
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw ComponentError(QStringLiteral("The file %1 does not exist.").arg(quoted(path)));
-    if (!info.isFile())
-        throw ComponentError(QStringLiteral("%1 is not a file.").arg(quoted(path)));
-    auto file = std::make_unique<TagLib::MPEG::File>(
-        QFile::encodeName(path).constData(), TagLib::ID3v2::FrameFactory::instance(), false);
-    if (!file->isOpen())
-        throw ComponentError(QStringLiteral("The file %1 cannot be read.").arg(quoted(path)));
+    requireRegularFile(path);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw ComponentError(QStringLiteral("The file %1 cannot be read: %2")
+                                 .arg(quoted(path), file->errorString()));
     return file;
 }
 
-// The header of the first MPEG audio frame. TagLib opens any file as valid (a
-// text file, a WAV, an empty file), so only a frame proves that it is an MP3.
-TagLib::MPEG::Header firstFrame(TagLib::MPEG::File& file, const QString& path) {
-    const long offset = file.firstFrameOffset();
-    if (offset >= 0) {
-        // firstFrameOffset() has already checked the frame against the next one.
-        TagLib::MPEG::Header header(&file, offset, false);
-        if (header.isValid() && header.layer() > 0)
-            return header;
-    }
+MpegAudio requireMpegAudio(QFile& file) {
+    if (const std::optional<MpegAudio> audio = findMpegAudio(file))
+        return *audio;
     throw ComponentError(QStringLiteral("The file %1 is not an MP3 file: it holds no MPEG audio.")
-                             .arg(quoted(path)));
-}
-
-QString toQString(const TagLib::String& text) {
-    return QString::fromStdWString(text.toWString());
-}
-
-// ID3v1 holds Latin-1, and TagLib writes any other text as an empty field:
-// keep what fits and mark the rest.
-QByteArray latin1(const QString& text) {
-    QByteArray bytes;
-    for (const char32_t c : text.toUcs4())
-        bytes += c < 256 ? static_cast<char>(c) : '?';
-    return bytes;
-}
-
-TagLib::String latin1Field(const QString& text) {
-    return TagLib::String(latin1(text).toStdString(), TagLib::String::Latin1);
+                             .arg(quoted(file.fileName())));
 }
 
 // A number of 1 or more ASCII digits no larger than `maximum`.
@@ -80,6 +57,30 @@ std::optional<int> decimal(const QString& text, int maximum) {
     if (!ok || number > maximum)
         return std::nullopt;
     return number;
+}
+
+// The year a tag's year text starts with ("1999", "1999-05-03"); 0 for none.
+short yearOf(const QString& text) {
+    return static_cast<short>(decimal(text.left(4), 9999).value_or(0));
+}
+
+// A fixed ID3v1 field: Latin-1 up to the first zero byte, blanks trimmed.
+QString id3v1Text(const QByteArray& field) {
+    const qsizetype end = field.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? field : field.first(end)).trimmed();
+}
+
+// ID3v1 holds Latin-1, and TagLib writes any other text as an empty field:
+// keep what fits and mark the rest.
+QByteArray latin1(const QString& text) {
+    QByteArray bytes;
+    for (const char32_t c : text.toUcs4())
+        bytes += c < 256 ? static_cast<char>(c) : '?';
+    return bytes;
+}
+
+TagLib::String latin1Field(const QString& text) {
+    return TagLib::String(latin1(text).toStdString(), TagLib::String::Latin1);
 }
 
 ComponentError notAGenre(const QString& text) {
@@ -108,8 +109,10 @@ QString cannotWrite(const QString& path) {
 // Saves the values as the ID3v1 tag of `path` and returns the tag as it must
 // now end the file (empty when TagLib removes an empty tag).
 QByteArray saveTag(const QString& path, const Mp3Info& values) {
-    const auto file = openMpeg(path);
-    firstFrame(*file, path); // never append a tag to a file that is not an MP3
+    const auto file = std::make_unique<TagLib::MPEG::File>(
+        QFile::encodeName(path).constData(), TagLib::ID3v2::FrameFactory::instance(), false);
+    if (!file->isOpen())
+        throw ComponentError(cannotWrite(path) + QStringLiteral(": it cannot be opened."));
     if (file->readOnly())
         throw ComponentError(cannotWrite(path) + QStringLiteral(": it is read-only."));
     // The tag on disk, so that its track number is kept.
@@ -145,6 +148,113 @@ void writeLongComment(const QString& path, QByteArray& tag, const QString& comme
         file.write(text);
 }
 
+// The ID3v1 tag that ends `file`, if there is one.
+std::optional<Mp3Info::Tag> readId3v1(QFile& file) {
+    if (file.size() < Id3v1Size || !file.seek(file.size() - Id3v1Size))
+        return std::nullopt;
+    const QByteArray tag = file.read(Id3v1Size);
+    if (tag.size() != Id3v1Size || !tag.startsWith("TAG"))
+        return std::nullopt;
+    const QByteArray year = tag.sliced(93, 4);
+    qsizetype digits = 0;
+    while (digits < year.size() && year[digits] >= '0' && year[digits] <= '9')
+        ++digits;
+    return Mp3Info::Tag{id3v1Text(tag.sliced(33, 30)),
+                        id3v1Text(tag.sliced(63, 30)),
+                        id3v1Text(tag.sliced(3, 30)),
+                        id3v1Text(tag.sliced(97, 30)),
+                        static_cast<short>(year.first(digits).toInt()),
+                        static_cast<short>(uchar(tag[127])),
+                        {}};
+}
+
+// The year frame of an ID3v2 tag: its version's own, else the other one.
+const char* yearFrame(const Id3v2Tag& tag) {
+    const char* own = tag.version() == 3 ? "TYER" : "TDRC";
+    const char* other = tag.version() == 3 ? "TDRC" : "TYER";
+    return !tag.has(own) && tag.has(other) ? other : own;
+}
+
+// An ID3v2 genre: a number "(13)", "(13)Pop" or "13", or a name the table
+// knows; any other name is kept as text with "no genre" for its number.
+std::pair<short, QString> genreOf(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\((\\d{1,3})\\)|^(\\d{1,3})$"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (match.hasMatch()) {
+        const int value = (match.captured(1) + match.captured(2)).toInt();
+        if (value <= Mp3Info::NoGenre)
+            return {static_cast<short>(value), {}};
+    }
+    if (const std::optional<int> known = Genres::lookup(text))
+        return {static_cast<short>(*known), {}};
+    return {Mp3Info::NoGenre, text};
+}
+
+Mp3Info::Tag readId3v2(const Id3v2Tag& tag) {
+    const auto [genre, genreText] = genreOf(tag.text("TCON"));
+    return {tag.text("TPE1"),
+            tag.text("TALB"),
+            tag.text("TIT2"),
+            tag.comment(),
+            yearOf(tag.text(yearFrame(tag))),
+            genre,
+            genreText};
+}
+
+// What an ID3v1 field of `size` bytes makes of `text`.
+QString id3v1Form(const QString& text, int size) {
+    return id3v1Text(latin1(text).left(size));
+}
+
+// Whether `value` says no more than the frame's `text`: the same, or only its
+// ID3v1 copy, cut or with "?", or left empty as TagLib leaves text outside
+// Latin-1. Writing it would shorten, garble or remove the frame.
+bool standsFor(const QString& value, const QString& text) {
+    const QString stored = QString::fromLatin1(latin1(text));
+    return value == text || value == id3v1Form(text, Id3v1TextSize) ||
+           value == id3v1Form(text, Id3v1TrackedCommentSize) || (value.isEmpty() && stored != text);
+}
+
+// An ID3v1 writer gives a genre name it does not know "Other" or no genre.
+bool standsForGenre(short genre, const QString& text) {
+    const auto [number, unknownText] = genreOf(text);
+    if (!unknownText.isEmpty())
+        return genre == Mp3Info::NoGenre || genre == OtherGenre;
+    return genre == number;
+}
+
+// Puts the values into the ID3v2 tag wherever they say more than its frames;
+// returns whether anything changed.
+bool update(Id3v2Tag& tag, const Mp3Info& values) {
+    bool changed = false;
+    const auto setText = [&](const char* id, const QString& value) {
+        if (!standsFor(value, tag.text(id))) {
+            tag.setText(id, value);
+            changed = true;
+        }
+    };
+    setText("TPE1", values.artist());
+    setText("TALB", values.album());
+    setText("TIT2", values.title());
+    if (!standsFor(values.comment(), tag.comment())) {
+        tag.setComment(values.comment());
+        changed = true;
+    }
+    const char* year = yearFrame(tag);
+    if (values.year() != yearOf(tag.text(year))) {
+        tag.setText(year, values.year() == 0 ? QString() : QString::number(values.year()));
+        changed = true;
+    }
+    if (!standsForGenre(values.genre(), tag.text("TCON"))) {
+        const QString number = QString::number(values.genre());
+        tag.setText("TCON", values.genre() == Mp3Info::NoGenre
+                                ? QString()
+                                : (tag.version() == 3 ? '(' + number + ')' : number));
+        changed = true;
+    }
+    return changed;
+}
+
 } // namespace
 
 void Mp3Info::resetFile() {
@@ -156,19 +266,19 @@ void Mp3Info::resetFile() {
 void Mp3Info::openFile(const QString& path) {
     resetFile();
     path_ = path;
-    const auto file = openMpeg(path);
-    const TagLib::MPEG::Header frame = firstFrame(*file, path);
-    const TagLib::ID3v1::Tag& tag = *file->ID3v1Tag(true);
-    tag_ = {toQString(tag.artist()),        toQString(tag.album()),
-            toQString(tag.title()),         toQString(tag.comment()),
-            static_cast<short>(tag.year()), static_cast<short>(tag.genreNumber())};
-    header_ = {frame.bitrate(),
-               frame.sampleRate(),
-               static_cast<short>(frame.layer()),
-               frame.isCopyrighted(),
-               frame.protectionEnabled(),
-               frame.channelMode() != TagLib::MPEG::Header::SingleChannel,
-               frame.isOriginal()};
+    const auto file = openForReading(path);
+    const MpegAudio audio = requireMpegAudio(*file);
+    if (const std::optional<Tag> id3v1 = readId3v1(*file))
+        tag_ = *id3v1;
+    else if (const std::optional<Id3v2Tag> id3v2 = Id3v2Tag::read(*file))
+        tag_ = readId3v2(*id3v2);
+    header_ = {audio.averageBitRate > 0 ? audio.averageBitRate : audio.bitRate,
+               audio.sampleRate,
+               static_cast<short>(audio.layer),
+               audio.copyrighted,
+               audio.errorProtected,
+               !audio.mono,
+               audio.original};
 }
 
 void Mp3Info::setYear(const QString& text) {
@@ -193,14 +303,38 @@ void Mp3Info::setGenre(const QString& decimalText) {
 }
 
 QString Mp3Info::genreName(short number) const {
-    return Genres::name(number);
+    return number == NoGenre && !tag_.genreText.isEmpty() ? tag_.genreText : Genres::name(number);
 }
 
-void Mp3Info::writeTag() {
+QList<Mp3Info::TextField> Mp3Info::writeTag() {
     if (path_.isEmpty())
         throw ComponentError(QStringLiteral("No MP3 file is open to write the tag to."));
+    std::optional<Id3v2Tag> id3v2;
+    {
+        const auto file = openForReading(path_);
+        requireMpegAudio(*file); // never append a tag to a file that is not an MP3
+        id3v2 = Id3v2Tag::read(*file);
+    }
     QByteArray tag = saveTag(path_, *this);
     writeLongComment(path_, tag, comment());
     if (!endsWith(path_, tag))
         throw ComponentError(cannotWrite(path_) + QStringLiteral(": the write did not complete."));
+    if (id3v2 && update(*id3v2, *this)) {
+        const QString why = id3v2->whyNotWritable();
+        if (!why.isEmpty())
+            throw ComponentError(
+                QStringLiteral("The ID3v1 tag of %1 was saved, but its ID3v2 tag was left as it "
+                               "was: %2.")
+                    .arg(quoted(path_), why));
+        id3v2->write(path_);
+    }
+    QList<TextField> replaced;
+    const std::pair<TextField, QString> texts[] = {{TextField::Artist, artist()},
+                                                   {TextField::Album, album()},
+                                                   {TextField::Title, title()},
+                                                   {TextField::Comment, comment()}};
+    for (const auto& [field, text] : texts)
+        if (QString::fromLatin1(latin1(text)) != text)
+            replaced.append(field);
+    return replaced;
 }

@@ -1,19 +1,28 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // MP3 information: the MPEG audio header of one file's first frame and its
-// ID3v1 tag, read by openFile() and written back by writeTag(). Failures throw
+// tag, read by openFile() and written back by writeTag(). The tag shown is the
+// ID3v1 tag; a file without one shows its ID3v2 tag instead. Failures throw
 // ComponentError with a reason naming the file.
 //
 // Values read when no file is open (after resetFile(), or after an openFile()
-// that failed) or when the file has no ID3v1 tag: empty texts, year 0, genre
+// that failed) or when the file has neither tag: empty texts, year 0, genre
 // 255 ("no genre", whose name is empty), and for the header 0 and "No".
-// Texts are returned without the zero bytes that pad the tag's fixed fields
-// and without blanks at either end.
+// ID3v1 texts are returned without the zero bytes that pad the tag's fixed
+// fields and without blanks at either end.
 class Mp3Info {
   public:
     static constexpr short NoGenre = 255;
+    enum class TextField { Artist, Album, Title, Comment };
+    struct Tag {
+        QString artist, album, title, comment;
+        short year = 0;
+        short genre = NoGenre;
+        QString genreText; // an ID3v2 genre name outside the table
+    };
 
     // Forgets the file and every value.
     void resetFile();
@@ -21,6 +30,7 @@ class Mp3Info {
     // path stays the current file even when reading fails, so that a later
     // writeTag() reports why that file cannot be written.
     void openFile(const QString& path);
+    const QString& path() const { return path_; }
 
     QString artist() const { return tag_.artist; }
     QString album() const { return tag_.album; }
@@ -38,17 +48,26 @@ class Mp3Info {
     short genre() const { return tag_.genre; }
     void setGenre(short number);           // 0 to 255
     void setGenre(const QString& decimal); // the same as decimal text
+    // The table's name for `number`; for "no genre" on a file whose ID3v2
+    // genre is a name the table does not know, that name.
     QString genreName(short number) const;
 
     // Writes the ID3v1 tag into the current file, read afresh; every other
-    // byte of the file (an ID3v2 or APE tag, the audio) stays as it was, and
-    // so does a track number already in the tag. Text outside Latin-1 is
-    // written as "?", and each field is cut to the length the tag holds (30
-    // characters; 28 for the comment of a tag with a track number). A tag with
-    // every value empty is removed instead.
-    void writeTag();
+    // byte outside the last 128 stays as it was, and so does a track number
+    // already in the tag. Text outside Latin-1 is written as "?", and each
+    // field is cut to the length the tag holds (30 characters; 28 for the
+    // comment of a tag with a track number). A tag with every value empty is
+    // removed instead.
+    // When the file has an ID3v2 tag, the six values go into it too, in full,
+    // replacing only their frames; a value that is the same as the frame's, or
+    // only what an ID3v1 tag makes of it (cut or with "?"), leaves the frame
+    // as it is. No ID3v2 tag is ever added.
+    // Returns the fields whose text the ID3v1 tag could not hold as given.
+    QList<TextField> writeTag();
 
-    int bitRate() const { return header_.bitRate; }                 // nominal, kbit/s
+    // For a VBR file (one with a Xing or VBRI header) the average bit rate,
+    // else the nominal one of the first frame.
+    int bitRate() const { return header_.bitRate; }                 // kbit/s
     int sampleFrequency() const { return header_.sampleFrequency; } // Hz
     short layer() const { return header_.layer; }                   // 1 to 3
     bool copyrighted() const { return header_.copyrighted; }
@@ -57,11 +76,6 @@ class Mp3Info {
     bool original() const { return header_.original; }
 
   private:
-    struct Tag {
-        QString artist, album, title, comment;
-        short year = 0;
-        short genre = NoGenre;
-    };
     struct Header {
         int bitRate = 0;
         int sampleFrequency = 0;

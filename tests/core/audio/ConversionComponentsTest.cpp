@@ -261,7 +261,7 @@ class ConversionComponentsTest : public QObject {
         row("decode: text file", "decode", "notes.txt", "x.wav",
             "\"%1/notes.txt\" is not an MP3 file.");
         row("decode: WAV file", "decode", "tone.wav", "x.wav",
-            "\"%1/tone.wav\" is not an MP3 file"); // mpg123 may find a false frame in it first
+            "\"%1/tone.wav\" is not an MP3 file.");
         row("decode: damaged MP3", "decode", "damaged.mp3", "x.wav",
             "\"%1/damaged.mp3\" is not an MP3 file, or it is damaged: ");
         row("decode: empty boxes", "decode", "", "", "No source file was given.");
@@ -332,6 +332,24 @@ class ConversionComponentsTest : public QObject {
         QCOMPARE(entries(folder), before);
         if (!sourceBytes.isEmpty())
             QCOMPARE(fileBytes(out->filePath(source)), sourceBytes);
+    }
+
+    // libmpg123 alone takes noise for frames and then fails with another
+    // reason midway; the MP3 test comes first.
+    void decodingRefusesNoise_data() {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("noise WAV") << longWav;
+        QTest::newRow("noise without a header")
+            << make->file("noise.raw", fileBytes(longWav).sliced(1000, 4 << 20));
+    }
+    void decodingRefusesNoise() {
+        QFETCH(QString, source);
+        Conversion decode("decode");
+        decode.start(source, out->filePath("noise.wav"));
+        QVERIFY(decode.waitForEnd());
+        QCOMPARE(decode.failures,
+                 QStringList(QStringLiteral("\"%1\" is not an MP3 file.").arg(source)));
+        QCOMPARE(entries(out->path()), QStringList());
     }
 
     void progressStaysAtOrBelow98UntilTheFileIsComplete_data() { kinds(); }

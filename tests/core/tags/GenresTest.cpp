@@ -1,95 +1,10 @@
 #include "core/tags/Genres.h"
 
+#include "support/GenreTable.h"
+
 #include <QSet>
 #include <QTest>
 #include <algorithm>
-
-// The genre boxes' list in its order, as the users know it, spellings included.
-struct Shown {
-    const char* name;
-    int number;
-};
-constexpr Shown BoxList[] = {
-    {"Acid", 34},
-    {"Acid Jazz", 74},
-    {"Acid Punk", 73},
-    {"Alternative", 20},
-    {"AlternRock", 40},
-    {"Abient", 26},
-    {"Bass", 41},
-    {"Blues", 0},
-    {"Cabaret", 65},
-    {"Christian Rap", 61},
-    {"Classic Rock", 1},
-    {"Classical", 32},
-    {"Comedy", 57},
-    {"Country", 2},
-    {"Cult", 58},
-    {"Dance", 3},
-    {"Darkwave", 50},
-    {"Death Metal", 22},
-    {"Disco", 4},
-    {"Dream", 55},
-    {"Electronic", 52},
-    {"Ethnic", 48},
-    {"Euro-Techno", 25},
-    {"Euro-Dance", 54},
-    {"Funk", 5},
-    {"Fusion", 30},
-    {"Game", 36},
-    {"Gospel", 38},
-    {"Gothic", 49},
-    {"Grunge", 6},
-    {"Hard-Rock", 79},
-    {"Hip-Hop", 7},
-    {"House", 35},
-    {"Industrial", 19},
-    {"Instrumental", 33},
-    {"Instrumental Pop", 46},
-    {"Instrumental Rock", 47},
-    {"Jazz", 8},
-    {"Jazz+Funk", 29},
-    {"Jungle", 63},
-    {"Lo-Fi", 71},
-    {"Meditative", 45},
-    {"Metal", 9},
-    {"Musical", 77},
-    {"Native American", 64},
-    {"New Age", 10},
-    {"New Wave", 66},
-    {"Noise", 39},
-    {"Oldies", 11},
-    {"Other", 12},
-    {"Polka", 75},
-    {"Pop", 13},
-    {"Pop-Folk", 53},
-    {"Pop-Funk", 62},
-    {"Pranks", 23},
-    {"Psychadelic", 67},
-    {"Punk", 43},
-    {"R&B", 14},
-    {"Rap", 15},
-    {"Rave", 68},
-    {"Raggae", 16},
-    {"Retro", 76},
-    {"Rock", 17},
-    {"Rock & Roll", 78},
-    {"Show Tunes", 69},
-    {"Ska", 21},
-    {"Soul", 42},
-    {"Soundclip", 37},
-    {"SoundTrack", 24},
-    {"Sounthern Rock", 56},
-    {"Space", 44},
-    {"Techno", 18},
-    {"Techno-Industrial", 51},
-    {"Top 40", 60},
-    {"Trailer", 70},
-    {"Trance", 31},
-    {"Tribal", 72},
-    {"Trip-Hop", 27},
-    {"Vocal", 28},
-};
 
 class GenresTest : public QObject {
     Q_OBJECT

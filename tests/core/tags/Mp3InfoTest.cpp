@@ -7,13 +7,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QMultiMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <taglib/apetag.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
 namespace {
@@ -95,6 +99,71 @@ void addApeTag(const QString& path, const char* title) {
         throw std::runtime_error("cannot add an APE tag");
 }
 
+// An ID3v2.3 frame and a tag holding `frames`, written out byte by byte.
+QByteArray id3v23Frame(const QByteArray& id, const QByteArray& data) {
+    QByteArray size(4, '\0');
+    qToBigEndian(quint32(data.size()), size.data());
+    return id + size + QByteArray(2, '\0') + data;
+}
+
+QByteArray id3v23Tag(const QByteArray& frames, char flags = 0) {
+    QByteArray size(4, '\0');
+    for (int i = 3, rest = int(frames.size()); i >= 0; --i, rest >>= 7)
+        size[i] = char(rest & 0x7F);
+    return QByteArray("ID3\3\0", 5) + flags + size + frames;
+}
+
+// The frames of the ID3v2.3 or 2.4 tag that opens `file`, each as its bytes
+// in the file, header included.
+QMultiMap<QByteArray, QByteArray> id3v2Frames(const QByteArray& file) {
+    const auto syncSafe = [](const char* p) {
+        return (uchar(p[0]) << 21) | (uchar(p[1]) << 14) | (uchar(p[2]) << 7) | uchar(p[3]);
+    };
+    QMultiMap<QByteArray, QByteArray> frames;
+    const bool v4 = file[3] == 4;
+    const qsizetype end = 10 + syncSafe(file.constData() + 6);
+    for (qsizetype at = 10; at + 10 <= end && file[at] != '\0';) {
+        const char* h = file.constData() + at;
+        const qsizetype size = v4 ? syncSafe(h + 4) : qFromBigEndian<quint32>(h + 4);
+        frames.insert(QByteArray(h, 4), file.sliced(at, 10 + size));
+        at += 10 + size;
+    }
+    return frames;
+}
+
+qsizetype id3v2Size(const QByteArray& file) {
+    const auto* p = reinterpret_cast<const uchar*>(file.constData());
+    return file.startsWith("ID3") ? 10 + (p[6] << 21 | p[7] << 14 | p[8] << 7 | p[9]) : 0;
+}
+
+// The audio: what lies between the ID3v2 tag and the ID3v1 tag.
+QByteArray audioOf(const QByteArray& file) {
+    const QByteArray rest = withoutId3v1(file);
+    return rest.sliced(id3v2Size(rest));
+}
+
+// The six values as TagLib reads them from the ID3v2 tag.
+QStringList tagLibId3v2(const QString& path) {
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(),
+                            TagLib::ID3v2::FrameFactory::instance(), false);
+    const TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
+    if (!tag)
+        return {};
+    const auto text = [](const TagLib::String& s) {
+        return QString::fromStdWString(s.toWString());
+    };
+    return {text(tag->artist()),          text(tag->album()),   text(tag->title()),
+            QString::number(tag->year()), text(tag->comment()), text(tag->genre())};
+}
+
+void convertToId3v24(const QString& path) {
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(),
+                            TagLib::ID3v2::FrameFactory::instance(), false);
+    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                   TagLib::File::DoNotDuplicate))
+        throw std::runtime_error("cannot convert the tag to ID3v2.4");
+}
+
 } // namespace
 
 enum class Spoil { DirectoryInItsPlace, FolderRemoved, DiskFull, NoLongerAnMp3 };
@@ -120,8 +189,23 @@ class Mp3InfoTest : public QObject {
     void yearText_data();
     void yearText();
     void genreNumbers();
+    void firstFrameIsSoughtOnlyNearTheStart_data();
+    void firstFrameIsSoughtOnlyNearTheStart();
+    void vbrFileShowsItsAverageBitRate_data();
+    void vbrFileShowsItsAverageBitRate();
+    void fileWithoutId3v1ShowsItsId3v2Tag_data();
+    void fileWithoutId3v1ShowsItsId3v2Tag();
+    void id3v2GenreText_data();
+    void id3v2GenreText();
+    void saveUpdatesOnlyTheSixId3v2Frames_data();
+    void saveUpdatesOnlyTheSixId3v2Frames();
+    void fileWithBothTagsShowsId3v1AndSavesBoth();
+    void id3v2TagThatCannotBeRewrittenIsReported_data();
+    void id3v2TagThatCannotBeRewrittenIsReported();
 
   private:
+    QString id3v2Only(const QString& name, int version);
+
     QTemporaryDir dir_;
     Mp3Fixtures fixtures_{dir_.path()};
 };
@@ -209,7 +293,7 @@ void Mp3InfoTest::valuesWithoutFileOrTag() {
     QCOMPARE(failureOf([&] { info.writeTag(); }),
              QString("No MP3 file is open to write the tag to."));
 
-    const QString untagged = fixtures_.mp3("untagged.mp3", {"--id3v2-only", "--ta", "Only V2"});
+    const QString untagged = fixtures_.mp3("untagged.mp3");
     info.openFile(untagged);
     expectEmptyTag(info);
     QCOMPARE(info.bitRate(), 128);
@@ -265,17 +349,14 @@ void Mp3InfoTest::saveChangesNoByteOutsideTheTag_data() {
     QTest::newRow("no tag") << QStringList{} << false << "";
     QTest::newRow("ID3v1 tag") << QStringList{"--id3v1-only", "--ta", "V1 Artist"} << false
                                << "V1 Artist";
-    QTest::newRow("ID3v2 tag in front")
-        << QStringList{"--id3v2-only", "--ta", "V2 Artist", "--tl", "V2 Album"} << false << "";
-    QTest::newRow("ID3v2 and ID3v1 tags")
-        << QStringList{"--add-id3v2", "--ta", "Both Artist"} << false << "Both Artist";
     QTest::newRow("APE tag") << QStringList{} << true << "";
     QTest::newRow("APE and ID3v1 tags")
         << QStringList{"--id3v1-only", "--ta", "V1 Artist"} << true << "V1 Artist";
 }
 
-// Only the last 128 bytes may change: the audio, an ID3v2 tag in front and an
-// APE tag stay byte for byte, and nothing of theirs leaks into the ID3v1 tag.
+// A file without an ID3v2 tag gets none: only the last 128 bytes may change,
+// the audio and an APE tag stay byte for byte, and nothing of the APE tag
+// leaks into the ID3v1 tag.
 void Mp3InfoTest::saveChangesNoByteOutsideTheTag() {
     QFETCH(QStringList, lameOptions);
     QFETCH(bool, apeTag);
@@ -353,10 +434,13 @@ void Mp3InfoTest::refusesWhatIsNotAnMp3_data() {
     QTest::newRow("text file named .mp3")
         << fixtures_.file("text.mp3", "These are words, not audio.\r\n") << "is not an MP3 file";
     QTest::newRow("WAV file") << fixtures_.tone() << "is not an MP3 file";
-    QTest::newRow("missing file") << fixtures_.path("missing.mp3") << "does not exist";
-    QTest::newRow("missing folder") << fixtures_.path("nowhere/song.mp3") << "does not exist";
+    QTest::newRow("missing file") << fixtures_.path("missing.mp3") << "no such file";
+    QTest::newRow("missing folder") << fixtures_.path("nowhere/song.mp3") << "no such file";
     QDir(dir_.path()).mkdir("folder.mp3");
-    QTest::newRow("folder") << fixtures_.path("folder.mp3") << "is not a file";
+    QTest::newRow("folder") << fixtures_.path("folder.mp3") << "it is a folder";
+    const QString pipe = fixtures_.path("pipe.mp3"); // opening it would wait for a writer
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QTest::newRow("named pipe") << pipe << "it is a named pipe";
     QTest::newRow("empty path") << QString() << "No MP3 file was named.";
 }
 
@@ -464,6 +548,271 @@ void Mp3InfoTest::genreNumbers() {
     QVERIFY(!failureOf([&] { info.setGenre(short(256)); }).isNull());
     QVERIFY(!failureOf([&] { info.setGenre(short(-1)); }).isNull());
     QCOMPARE(info.genre(), short(255));
+}
+
+// The search for the first frame stops 1 MiB after an ID3v2 tag, however
+// large the tag: a big file that is not an MP3 is never read through.
+void Mp3InfoTest::firstFrameIsSoughtOnlyNearTheStart_data() {
+    QTest::addColumn<QByteArray>("before"); // the bytes put in front of the audio
+    QTest::addColumn<bool>("accepted");
+    constexpr int MiB = 1 << 20;
+    const QByteArray smallTag = id3v23Tag(id3v23Frame("TIT2", QByteArray("\0Front", 6)));
+    const QByteArray picture =
+        id3v23Frame("APIC", QByteArray("\0image/png\0\3\0", 13) + QByteArray(3 * MiB, 'p'));
+    QTest::newRow("frame after 2 MiB of zeros") << QByteArray(2 * MiB, '\0') << false;
+    QTest::newRow("frame 2 MiB after an ID3v2 tag")
+        << smallTag + QByteArray(2 * MiB, '\0') << false;
+    QTest::newRow("frame after a 3 MiB ID3v2 tag") << id3v23Tag(picture) << true;
+    QTest::newRow("frame just within 1 MiB after an ID3v2 tag")
+        << smallTag + QByteArray(MiB - 4096, '\0') << true;
+}
+
+void Mp3InfoTest::firstFrameIsSoughtOnlyNearTheStart() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, accepted);
+    const QString name = QTest::currentDataTag() + QStringLiteral(".mp3");
+    const QString path = fixtures_.file(name, before + fileBytes(fixtures_.mp3("plain.mp3")));
+    Mp3Info info;
+    const QString failure = failureOf([&] { info.openFile(path); });
+    if (accepted) {
+        QCOMPARE(failure, QString());
+        QCOMPARE(info.bitRate(), 128);
+        QCOMPARE(info.sampleFrequency(), 44100);
+    } else {
+        QVERIFY2(failure.contains("is not an MP3 file"), qPrintable(failure));
+    }
+}
+
+void Mp3InfoTest::vbrFileShowsItsAverageBitRate_data() {
+    QTest::addColumn<QStringList>("lameOptions");
+    QTest::addColumn<bool>("vbriHeader"); // in place of LAME's own Xing header
+    QTest::newRow("-V0") << QStringList{"-V0"} << false;
+    QTest::newRow("-V5") << QStringList{"-V5"} << false;
+    QTest::newRow("-V9") << QStringList{"-V9"} << false;
+    QTest::newRow("VBRI header") << QStringList{"-V5", "-t"} << true;
+    QTest::newRow("CBR with an Info header") << QStringList{"-b", "160"} << false;
+}
+
+// Against mp3info's average over every frame (-F: its quick scan samples a
+// few frames and may take a VBR file for a CBR one).
+void Mp3InfoTest::vbrFileShowsItsAverageBitRate() {
+    QFETCH(QStringList, lameOptions);
+    QFETCH(bool, vbriHeader);
+    const QString noise = fixtures_.path("noise.wav");
+    if (!QFile::exists(noise))
+        runToolOrThrow(
+            "sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", noise, "synth", "10", "pinknoise"});
+    const QString path = fixtures_.path(QTest::currentDataTag() + QStringLiteral(".mp3"));
+    runToolOrThrow("lame", QStringList{"--quiet"} + lameOptions + QStringList{noise, path});
+    if (vbriHeader) {
+        // A 128 kbit/s frame of the same stream with a VBRI header at its
+        // 36th byte, counting the frames and bytes of the whole file.
+        const QByteArray audio = fileBytes(path);
+        const quint32 frames = runToolOrThrow("mp3info", {"-F", "-p", "%u", path}).toUInt() + 1;
+        QByteArray frame = QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, '\0');
+        frame.replace(36, 4, "VBRI");
+        qToBigEndian(quint16(1), frame.data() + 40);
+        qToBigEndian(quint32(frame.size() + audio.size()), frame.data() + 46);
+        qToBigEndian(frames, frame.data() + 50);
+        fixtures_.file(QTest::currentDataTag() + QStringLiteral(".mp3"), frame + audio);
+    }
+    Mp3Info info;
+    info.openFile(path);
+    const double average =
+        runToolOrThrow("mp3info", {"-F", "-r", "a", "-p", "%r", path}).toDouble();
+    QVERIFY2(qAbs(info.bitRate() - average) <= 1.0,
+             qPrintable(QStringLiteral("%1 against %2").arg(info.bitRate()).arg(average)));
+    if (lameOptions.first() == "-b")
+        QCOMPARE(info.bitRate(), 160);
+}
+
+// An MP3 with only an ID3v2 tag, as rippers write them: text frames, a
+// picture, lyrics, a track number and a replay-gain value, in ID3v2.3 (from
+// LAME and id3v2) or in ID3v2.4 (the same, converted by TagLib).
+QString Mp3InfoTest::id3v2Only(const QString& name, int version) {
+    const QString picture =
+        fixtures_.file("cover.png", "\x89PNG\r\n\x1a\n" + QByteArray(600, '\x7f'));
+    const QString path = fixtures_.mp3(
+        name, {"--id3v2-only", "--ta", "V2 Artist", "--tl", "V2 Album", "--tt", "V2 Title", "--ty",
+               "1999", "--tc", "V2 Comment", "--tg", "Pop", "--tn", "3/12", "--ti", picture, "--tv",
+               "TXXX=replaygain_track_gain=-6.10 dB"});
+    runToolOrThrow("id3v2", {"-2", "--USLT", "la la la", path});
+    if (version == 4)
+        convertToId3v24(path);
+    return path;
+}
+
+void Mp3InfoTest::fileWithoutId3v1ShowsItsId3v2Tag_data() {
+    QTest::addColumn<int>("version");
+    QTest::newRow("ID3v2.3") << 3;
+    QTest::newRow("ID3v2.4") << 4;
+}
+
+// Saving what was shown changes no byte of the ID3v2 tag and adds an ID3v1 tag.
+void Mp3InfoTest::fileWithoutId3v1ShowsItsId3v2Tag() {
+    QFETCH(int, version);
+    const QString path = id3v2Only(QStringLiteral("shown%1.mp3").arg(version), version);
+    const QByteArray before = fileBytes(path);
+    QCOMPARE(before[3], char(version));
+    Mp3Info info;
+    info.openFile(path);
+    QCOMPARE(QStringList({info.artist(), info.album(), info.title(), QString::number(info.year()),
+                          info.comment(), info.genreName(info.genre())}),
+             QStringList({"V2 Artist", "V2 Album", "V2 Title", "1999", "V2 Comment", "Pop"}));
+    QCOMPARE(info.genre(), short(13));
+
+    info.writeTag();
+    const QByteArray after = fileBytes(path);
+    QCOMPARE(withoutId3v1(after), before);
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%l|%t|%y|%c|%g", path}),
+             QByteArray("V2 Artist|V2 Album|V2 Title|1999|V2 Comment|Pop"));
+}
+
+void Mp3InfoTest::id3v2GenreText_data() {
+    QTest::addColumn<QString>("tcon");
+    QTest::addColumn<int>("genre");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("number in brackets") << "(13)" << 13 << "Pop";
+    QTest::newRow("number") << "17" << 17 << "Rock";
+    QTest::newRow("table name") << "Show Tunes" << 69 << "Show Tunes";
+    QTest::newRow("second name") << "Caberet" << 65 << "Cabaret";
+    QTest::newRow("standard name the table spells otherwise") << "Ambient" << 255 << "Ambient";
+    QTest::newRow("name outside every list") << "Synthwave" << 255 << "Synthwave";
+}
+
+// A genre name the table does not know is shown as it is and survives a save.
+void Mp3InfoTest::id3v2GenreText() {
+    QFETCH(QString, tcon);
+    QFETCH(int, genre);
+    QFETCH(QString, shown);
+    const QString path = fixtures_.mp3(QStringLiteral("genre %1.mp3").arg(QTest::currentDataTag()),
+                                       {"--id3v2-only", "--ta", "Someone"});
+    runToolOrThrow("id3v2", {"-2", "--TCON", tcon, path});
+    Mp3Info info;
+    info.openFile(path);
+    QCOMPARE(info.genre(), short(genre));
+    QCOMPARE(info.genreName(info.genre()), shown);
+
+    info.setArtist("Someone Else");
+    info.writeTag();
+    QCOMPARE(id3v2Frames(fileBytes(path)).values("TCON").size(), 1);
+    const QString listed = QString::fromLatin1(runToolOrThrow("id3v2", {"-l", path}));
+    QVERIFY2(listed.contains("TPE1 (Lead performer(s)/Soloist(s)): Someone Else"),
+             qPrintable(listed));
+    if (genre == 255)
+        QVERIFY2(listed.contains("(Content type): " + tcon), qPrintable(listed));
+}
+
+void Mp3InfoTest::saveUpdatesOnlyTheSixId3v2Frames_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("ID3v2.3") << 3 << "New comment";
+    QTest::newRow("ID3v2.4") << 4 << "New comment";
+    // Too long for the room the tag has: the audio moves back.
+    QTest::newRow("ID3v2.3, tag grows") << 3 << QString(3000, 'c');
+    QTest::newRow("ID3v2.4, tag grows") << 4 << QString(3000, 'c');
+}
+
+void Mp3InfoTest::saveUpdatesOnlyTheSixId3v2Frames() {
+    QFETCH(int, version);
+    QFETCH(QString, comment);
+    const QString path =
+        id3v2Only(QStringLiteral("saved %1.mp3").arg(QTest::currentDataTag()), version);
+    const QByteArray before = fileBytes(path);
+    Mp3Info info;
+    info.openFile(path);
+    info.setArtist("New Artist");
+    info.setAlbum("New Album");
+    info.setTitle(QStringLiteral("Кино"));
+    info.setYear("2004");
+    info.setComment(comment);
+    info.setGenre(short(17));
+    QCOMPARE(info.writeTag(), QList<Mp3Info::TextField>{Mp3Info::TextField::Title});
+
+    const QByteArray after = fileBytes(path);
+    QCOMPARE(after[3], char(version));
+    QCOMPARE(audioOf(after), audioOf(before));
+    QCOMPARE(tagLibId3v2(path), QStringList({"New Artist", "New Album", QStringLiteral("Кино"),
+                                             "2004", comment, "Rock"}));
+    const auto framesBefore = id3v2Frames(before);
+    const auto framesAfter = id3v2Frames(after);
+    for (const char* id : {"APIC", "USLT", "TRCK", "TXXX", "TSSE", "TLEN"})
+        QCOMPARE(framesAfter.values(id), framesBefore.values(id));
+    for (const char* id : {"TPE1", "TALB", "TIT2", "COMM", "TCON"})
+        QCOMPARE(framesAfter.values(id).size(), 1);
+    QCOMPARE(framesAfter.size(), framesBefore.size());
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%t|%y|%g", path}),
+             QByteArray("New Artist|????|2004|Rock"));
+    if (version == 3) { // id3v2 reads ID3v2.3 only
+        const QString listed = QString::fromLatin1(runToolOrThrow("id3v2", {"-l", path}));
+        for (const QString& line : QStringList{
+                 "TPE1 (Lead performer(s)/Soloist(s)): New Artist",
+                 "TALB (Album/Movie/Show title): New Album", "TYER (Year): 2004",
+                 "COMM (Comments): ()[eng]: " + comment.left(40), "TCON (Content type): Rock (17)",
+                 "USLT (Unsynchronized lyric/text transcription): ()[]: la la la"})
+            QVERIFY2(listed.contains(line), qPrintable(line + " not in\n" + listed));
+    }
+}
+
+// Both tags: the ID3v1 tag is shown; a save writes both, and an ID3v2 value
+// that the ID3v1 tag holds only cut short, or not at all (TagLib leaves text
+// outside Latin-1 out), stays whole unless it was edited.
+void Mp3InfoTest::fileWithBothTagsShowsId3v1AndSavesBoth() {
+    const QString longTitle = "A Title Far Too Long For An ID3v1 Tag To Hold";
+    const QString path = fixtures_.mp3(
+        "both.mp3", {"--add-id3v2", "--ta", "Artist", "--tt", longTitle, "--tl", "Album"});
+    runToolOrThrow("id3v2", {"-2", "-a", "Other V2 Artist", path});
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        file.ID3v2Tag()->setComment(TagLib::String(L"Кино"));
+        QVERIFY(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3,
+                          TagLib::File::DoNotDuplicate));
+    }
+    Mp3Info info;
+    info.openFile(path);
+    QCOMPARE(info.artist(), QString("Artist"));
+    QCOMPARE(info.title(), longTitle.left(30).trimmed());
+
+    info.setAlbum("New Album");
+    info.writeTag();
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%l", path}), QByteArray("Artist|New Album"));
+    const QStringList v2 = tagLibId3v2(path);
+    QCOMPARE(v2[0], QString("Artist")); // the tags agree again
+    QCOMPARE(v2[1], QString("New Album"));
+    QCOMPARE(v2[2], longTitle);
+    QCOMPARE(v2[4], QStringLiteral("Кино"));
+}
+
+void Mp3InfoTest::id3v2TagThatCannotBeRewrittenIsReported_data() {
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("reason");
+    const QByteArray title = id3v23Frame("TIT2", QByteArray("\0Old", 4));
+    QTest::newRow("unsynchronised") << id3v23Tag(title, '\x80') << "Old"
+                                    << "unsynchronised";
+    QTest::newRow("bytes after the frames that are no frame")
+        << id3v23Tag(title + QByteArray("\0\0\0\0not padding", 15)) << "Old"
+        << "part of it cannot be read";
+    QTest::newRow("ID3v2.2") << QByteArray("ID3\2\0\0\0\0\0\x0ATT2\0\0\4\0Old", 20) << ""
+                             << "ID3v2.2";
+}
+
+// A tag in a form that is only read is left as it is, and the save says so
+// after writing the ID3v1 tag: a rewrite could lose what was not understood.
+void Mp3InfoTest::id3v2TagThatCannotBeRewrittenIsReported() {
+    QFETCH(QByteArray, tag);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, reason);
+    const QString path = fixtures_.file(QTest::currentDataTag() + QStringLiteral(".mp3"),
+                                        tag + fileBytes(fixtures_.mp3("plain.mp3")));
+    Mp3Info info;
+    info.openFile(path);
+    QCOMPARE(info.title(), shownTitle);
+    info.setTitle("New");
+    const QString failure = failureOf([&] { info.writeTag(); });
+    QVERIFY2(failure.contains(path) && failure.contains(reason), qPrintable(failure));
+    QVERIFY(fileBytes(path).startsWith(tag));
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%t", path}), QByteArray("New"));
 }
 
 QTEST_GUILESS_MAIN(Mp3InfoTest)

@@ -4,7 +4,26 @@
 #include "gui/app/Steps.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+
+namespace {
+
+// A box shows a value longer than it holds cut to its length; left as shown,
+// it gives the whole value back rather than cutting it in the file.
+QString fromBox(const QLineEdit* box, const QString& value) {
+    return box->text() == value.left(box->maxLength()) ? value : box->text();
+}
+
+// The caption of the label above `box`, without its colon.
+QString captionOf(const QLineEdit* box) {
+    for (const QLabel* label : box->parentWidget()->findChildren<QLabel*>())
+        if (label->buddy() == box)
+            return label->text().remove(QLatin1Char(':'));
+    return box->objectName();
+}
+
+} // namespace
 
 TagBoxes TagBoxes::find(const PanelContext& context, const QStringList& names) {
     return {context.control<QLineEdit>(names[0]), context.control<QLineEdit>(names[1]),
@@ -22,17 +41,47 @@ void TagBoxes::show(const Mp3Info& info) const {
 }
 
 void TagBoxes::writeTexts(Mp3Info& info) const {
-    info.setArtist(artist->text());
-    info.setAlbum(album->text());
-    info.setTitle(title->text());
+    info.setArtist(fromBox(artist, info.artist()));
+    info.setAlbum(fromBox(album, info.album()));
+    info.setTitle(fromBox(title, info.title()));
     guarded([&] { info.setYear(year->text()); });
-    info.setComment(comment->text());
+    info.setComment(fromBox(comment, info.comment()));
 }
 
 void TagBoxes::save(Mp3Info& info, std::optional<int> genre, MessageService& messages) const {
     writeTexts(info);
     if (genre)
         info.setGenre(static_cast<short>(*genre));
-    reportingFailure(
-        messages, [&] { info.writeTag(); }, MessageIcon::Warning);
+    QList<Mp3Info::TextField> replaced;
+    if (reportingFailure(
+            messages, [&] { replaced = info.writeTag(); }, MessageIcon::Warning) &&
+        !replaced.isEmpty())
+        warnOfReplacedCharacters(info.path(), replaced, messages);
+}
+
+void TagBoxes::warnOfReplacedCharacters(const QString& path,
+                                        const QList<Mp3Info::TextField>& fields,
+                                        MessageService& messages) const {
+    QStringList captions;
+    for (const Mp3Info::TextField field : fields)
+        captions.append(captionOf(boxOf(field)));
+    messages.show(QStringLiteral("Warning"),
+                  QStringLiteral("Some characters typed in these boxes cannot be stored in the "
+                                 "ID3v1 tag of \"%1\" and were saved there as \"?\": %2.")
+                      .arg(path, captions.join(QStringLiteral(", "))),
+                  MessageIcon::Warning);
+}
+
+const QLineEdit* TagBoxes::boxOf(Mp3Info::TextField field) const {
+    switch (field) {
+    case Mp3Info::TextField::Artist:
+        return artist;
+    case Mp3Info::TextField::Album:
+        return album;
+    case Mp3Info::TextField::Title:
+        return title;
+    case Mp3Info::TextField::Comment:
+        break;
+    }
+    return comment;
 }

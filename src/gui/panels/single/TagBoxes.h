@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/tags/Mp3Info.h"
 #include "gui/app/PanelContext.h"
 
 #include <QString>
 #include <optional>
 
 class MessageService;
-class Mp3Info;
 class QComboBox;
 class QLineEdit;
 
@@ -31,6 +31,12 @@ struct TagBoxes {
     void writeTexts(Mp3Info& info) const;
     // The five texts and `genre` into the component, then its tag into the
     // file. Without a genre number (a genre text that names no genre) the
-    // file keeps its genre. A tag that cannot be written is reported.
+    // file keeps its genre. A tag that cannot be written is reported, and so
+    // are characters the ID3v1 tag could only store as "?".
     void save(Mp3Info& info, std::optional<int> genre, MessageService& messages) const;
+
+  private:
+    void warnOfReplacedCharacters(const QString& path, const QList<Mp3Info::TextField>& fields,
+                                  MessageService& messages) const;
+    const QLineEdit* boxOf(Mp3Info::TextField field) const;
 };

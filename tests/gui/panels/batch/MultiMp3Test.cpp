@@ -3,6 +3,7 @@
 #include "gui/app/Controls.h"
 #include "support/Mp3Fixtures.h"
 #include "support/TestWindow.h"
+#include "support/Tools.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 
 namespace {
 const QStringList BoxNames{"Text7", "Text8", "Text9", "Text10", "Text11", "Combo2"};
@@ -30,6 +33,7 @@ class MultiMp3Test : public QObject {
     void entryThatCannotBeReadIsReported_data();
     void entryThatCannotBeReadIsReported();
     void saveBeforeAnySelectionWarns();
+    void id3v2OnlyFileIsShownAndSavedInBothTags();
 
   private:
     QString tagged(const QString& name, const QString& artist, const QString& genre);
@@ -170,7 +174,7 @@ void MultiMp3Test::everyGenreEntrySavesItsNumber() {
 void MultiMp3Test::entryThatCannotBeReadIsReported_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing file") << fixtures_.path("gone.mp3") << "does not exist";
+    QTest::newRow("missing file") << fixtures_.path("gone.mp3") << "no such file";
     QTest::newRow("text file") << fixtures_.file("words.mp3", "Just words.\n")
                                << "is not an MP3 file";
 }
@@ -207,6 +211,25 @@ void MultiMp3Test::saveBeforeAnySelectionWarns() {
     QCOMPARE(test_->messages->shown.size(), 1);
     QCOMPARE(test_->messages->shown[0].title, QString("ERROR"));
     QCOMPARE(test_->messages->shown[0].text, QString("No MP3 file is open to write the tag to."));
+}
+
+void MultiMp3Test::id3v2OnlyFileIsShownAndSavedInBothTags() {
+    const QString path = fixtures_.mp3(
+        "v2.mp3", {"--id3v2-only", "--ta", "V2 Artist", "--tt", "V2 Title", "--tg", "Rock"});
+    retrieve(path);
+    select(0);
+    QCOMPARE(boxes(), QStringList({"V2 Artist", "", "V2 Title", "0", "", "Rock"}));
+
+    box("Text9")->setText(QStringLiteral("Кино"));
+    save();
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%t|%g", path}),
+             QByteArray("V2 Artist|????|Rock"));
+    TagLib::MPEG::File file(QFile::encodeName(path).constData());
+    QCOMPARE(QString::fromStdWString(file.ID3v2Tag()->title().toWString()), QStringLiteral("Кино"));
+    QCOMPARE(test_->messages->shown.size(), 1);
+    QCOMPARE(test_->messages->shown[0].title, QString("Warning"));
+    QVERIFY2(test_->messages->shown[0].text.endsWith(": Song Title."),
+             qPrintable(test_->messages->shown[0].text));
 }
 
 QTEST_MAIN(MultiMp3Test)

@@ -1,6 +1,7 @@
 #include "gui/app/Controls.h"
 #include "support/Mp3Fixtures.h"
 #include "support/TestWindow.h"
+#include "support/Tools.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -24,6 +25,7 @@ class TagExportTest : public QObject {
     void exportFileThatCannotBeWritten_data();
     void exportFileThatCannotBeWritten();
     void cancelledFirstDialogsDoNothing();
+    void exportOfAnId3v2OnlyFile();
 
   private:
     QString tagged(const QString& name, const QString& artist);
@@ -158,6 +160,24 @@ void TagExportTest::cancelledFirstDialogsDoNothing() {
     QCOMPARE(test_->window->context().state.ExportPath, QString());
     QVERIFY(test_->messages->shown.isEmpty());
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), filesBefore);
+}
+
+// The rows show what the tag editors show: a file without an ID3v1 tag gives
+// its ID3v2 values, a genre name outside the table as it is.
+void TagExportTest::exportOfAnId3v2OnlyFile() {
+    const QString song =
+        fixtures_.mp3("v2.mp3", {"--id3v2-only", "--ta", "V2 Artist", "--tl", "V2 Album", "--tt",
+                                 "V2 Title", "--ty", "2001", "--tc", "V2 Comment"});
+    runToolOrThrow("id3v2", {"-2", "--TCON", "Synthwave", song});
+    browse(song);
+    const QString target = fixtures_.path("v2.txt");
+    exportTo(target);
+    QCOMPARE(fileBytes(target), QByteArray("Artist:  V2 Artist\r\n"
+                                           "Album:  V2 Album\r\n"
+                                           "Song Title:  V2 Title\r\n"
+                                           "Year:  2001\r\n"
+                                           "Comments:  V2 Comment\r\n"
+                                           "Genre:  Synthwave\r\n"));
 }
 
 QTEST_MAIN(TagExportTest)

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 
 namespace {
 
@@ -68,6 +70,9 @@ class SingleFileTest : public QObject {
     void saveThatCannotWriteWarns_data();
     void saveThatCannotWriteWarns();
     void commentBoxTakesThirtyCharacters();
+    void saveWarnsOfCharactersStoredAsQuestionMarks_data();
+    void saveWarnsOfCharactersStoredAsQuestionMarks();
+    void id3v2OnlyFileSavedUntouchedKeepsItsLongComment();
 
   private:
     QString text(const QString& box) { return test_->control<QLineEdit>(box)->text(); }
@@ -441,6 +446,73 @@ void SingleFileTest::commentBoxTakesThirtyCharacters() {
     auto* artist = test_->control<QLineEdit>("Text2");
     QTest::keyClicks(artist, QString(40, 'a'));
     QCOMPARE(artist->text(), QString(40, 'a'));
+}
+
+void SingleFileTest::saveWarnsOfCharactersStoredAsQuestionMarks_data() {
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("stored"); // artist|title as the ID3v1 tag holds them
+    QTest::addColumn<QString>("boxes");  // named by the warning; empty: no warning
+    QTest::newRow("Cyrillic artist") << QStringLiteral("Кино") << "Title"
+                                     << "????|Title"
+                                     << "Artist/Band Name";
+    QTest::newRow("two boxes") << QStringLiteral("Кино") << QStringLiteral("Группа крови")
+                               << "????|?????? ?????"
+                               << "Artist/Band Name, Song Title";
+    QTest::newRow("Latin-1") << QStringLiteral("Motörhead") << QStringLiteral("Café")
+                             << "Motörhead|Café"
+                             << "";
+}
+
+// The save goes ahead; the warning names the file and the boxes concerned.
+void SingleFileTest::saveWarnsOfCharactersStoredAsQuestionMarks() {
+    QFETCH(QString, artist);
+    QFETCH(QString, title);
+    QFETCH(QString, stored);
+    QFETCH(QString, boxes);
+    const QString path = fixtures_.mp3(QStringLiteral("typed%1.mp3").arg(++files_), EarlierTag);
+    load(path);
+    test_->control<QLineEdit>("Text2")->setText(artist);
+    test_->control<QLineEdit>("Text4")->setText(title);
+    save();
+
+    Mp3Info reread;
+    reread.openFile(path);
+    QCOMPARE(reread.artist() + '|' + reread.title(), stored);
+    if (boxes.isEmpty()) {
+        QVERIFY(test_->messages->shown.isEmpty());
+        return;
+    }
+    QCOMPARE(test_->messages->shown.size(), 1);
+    const RecordingMessages::Message warning = test_->messages->shown[0];
+    QCOMPARE(warning.title, QString("Warning"));
+    QCOMPARE(warning.icon, MessageIcon::Warning);
+    QVERIFY2(warning.text.contains(path) && warning.text.contains(": " + boxes + "."),
+             qPrintable(warning.text));
+}
+
+// A comment longer than its box is shown cut, but an untouched save must not
+// cut it in the file's ID3v2 tag (its ID3v1 copy can only be "?" here).
+void SingleFileTest::id3v2OnlyFileSavedUntouchedKeepsItsLongComment() {
+    const QString comment = QStringLiteral("Комментарий длиной в сорок знаков, весь.");
+    const QString path =
+        fixtures_.mp3("long-comment.mp3", {"--id3v2-only", "--ta", "V2 Artist", "--tg", "Pop"});
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        file.ID3v2Tag()->setComment(TagLib::String(comment.toStdWString()));
+        QVERIFY(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3,
+                          TagLib::File::DoNotDuplicate));
+    }
+    load(path);
+    QCOMPARE(texts(TagBoxNames), QStringList({"V2 Artist", "", "", "0", comment.left(30)}));
+    QCOMPARE(combo(), QString("Pop"));
+    save();
+
+    TagLib::MPEG::File file(QFile::encodeName(path).constData());
+    QCOMPARE(QString::fromStdWString(file.ID3v2Tag()->comment().toWString()), comment);
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%g", path}), QByteArray("V2 Artist|Pop"));
+    QCOMPARE(test_->messages->shown.size(), 1);
+    QVERIFY(test_->messages->shown[0].text.endsWith(": Comments."));
 }
 
 QTEST_MAIN(SingleFileTest)

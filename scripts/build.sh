@@ -13,7 +13,9 @@ case "${1:-}" in
   --sanitize) dir=build-sanitize
               flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" ;;
   --thread)   dir=build-thread
-              flags="-fsanitize=thread -fno-omit-frame-pointer" ;;
+              flags="-fsanitize=thread -fno-omit-frame-pointer"
+              # the build runs its own artwork renderer, instrumented too
+              export TSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/thread.supp" ;;
   "") ;;
   *) echo "usage: $0 [--sanitize|--thread]" >&2; exit 2 ;;
 esac

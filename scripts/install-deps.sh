@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get and only when missing, every Debian package that the
-# build, the program, the tests and the benchmarks need.
+# build, the program, the tests and the benchmarks need, and any named as arguments.
 set -euo pipefail
 
 packages=(
@@ -17,6 +17,9 @@ packages=(
   # real-window smoke test and accessibility check
   xvfb xauth xdotool python3-xlib at-spi2-core python3-pyatspi dbus-x11 imagemagick
 )
+
+# Extra packages named on the command line (fuzz/run.sh adds clang's).
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

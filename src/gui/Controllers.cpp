@@ -1,6 +1,7 @@
 #include "gui/app/Form1.h"
 #include "gui/panels/batch/MultiMp3Controller.h"
 #include "gui/panels/batch/TagExportController.h"
+#include "gui/panels/cd/RipperController.h"
 #include "gui/panels/convert/DecoderPanel.h"
 #include "gui/panels/convert/EncoderPanel.h"
 #include "gui/panels/playlist/PlaylistController.h"
@@ -14,4 +15,8 @@ void Form1::createControllers() {
     controllers_.push_back(std::make_unique<SingleFileController>(context_));
     controllers_.push_back(std::make_unique<MultiMp3Controller>(context_));
     controllers_.push_back(std::make_unique<TagExportController>(context_));
+    auto ripper = std::make_unique<RipperController>(context_, *services_.cdReader);
+    if (!services_.initRipper) // a test may have put in its own
+        services_.initRipper = [controller = ripper.get()] { controller->initRipper(); };
+    controllers_.push_back(std::move(ripper));
 }

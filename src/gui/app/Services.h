@@ -1,9 +1,10 @@
 #pragma once
 
-#include "gui/app/FileDialog.h"
-#include "gui/app/MessageService.h"
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mpg123Decoder.h"
+#include "core/cd/CdioReader.h"
+#include "gui/app/FileDialog.h"
+#include "gui/app/MessageService.h"
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@ struct Services {
     // The conversion components: real ones unless a test puts in scripted ones.
     std::unique_ptr<Mp3Play> decoder = std::make_unique<Mpg123Decoder>();
     std::unique_ptr<Mp3Enc> encoder = std::make_unique<LameEncoder>();
+    // The CD reader: drives and disc images.
+    std::unique_ptr<ACD> cdReader = std::make_unique<CdioReader>();
 
     static Services real();
 };

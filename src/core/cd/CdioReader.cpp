@@ -35,10 +35,11 @@ int CdioReader::initAspi() {
     for (const QFileInfo& cue :
          folder.entryInfoList({QStringLiteral("*.cue")}, QDir::Files, QDir::Name))
         listImage(cue.filePath());
-    for (const QString& cue : std::as_const(addedImages_))
-        listImage(cue);
     for (const QString& cue :
          qEnvironmentVariable("QUELTA_CD_IMAGES").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        listImage(cue);
+    // Last, where each was put when it was added, so that no drive changes its row.
+    for (const QString& cue : std::as_const(addedImages_))
         listImage(cue);
     return 0;
 }

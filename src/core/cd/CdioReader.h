@@ -10,8 +10,8 @@
 
 // The audio CD reader on libcdio: the machine's CD drives first, named
 // "vendor model (/dev/srN)", then the disc images, named "Disc image: NAME.cue":
-// every *.cue in the disc-image folder, every one added during the run, and
-// those in the environment variable QUELTA_CD_IMAGES (colon-separated). A
+// every *.cue in the disc-image folder, those in the environment variable
+// QUELTA_CD_IMAGES (colon-separated) and every one added during the run. A
 // track is read on a worker thread into a WAV file (44.1 kHz, 16-bit, stereo:
 // exactly the track's sectors), written under a temporary name and renamed
 // when complete. Drives are read through full paranoia; images, which have no

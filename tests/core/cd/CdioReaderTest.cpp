@@ -113,7 +113,7 @@ class CdioReaderTest : public QObject {
         for (int drive = drives + 1; drive <= reader.driveCount(); ++drive)
             images << reader.driveName(drive);
         QCOMPARE(images, QStringList({"Disc image: a.cue", "Disc image: b.cue",
-                                      "Disc image: added.cue", "Disc image: env.cue"}));
+                                      "Disc image: env.cue", "Disc image: added.cue"}));
         QCOMPARE(reader.driveName(0), QString());
         QCOMPARE(reader.driveName(reader.driveCount() + 1), QString());
         reader.selectDrive(drives + 1);

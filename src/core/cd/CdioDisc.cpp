@@ -5,15 +5,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
 namespace {
+
+// Sectors are handed on a second of sound at a time.
+constexpr int RunSectors = 75;
 
 // libcdio logs through one process-wide handler; each thread keeps the lines
 // of its own current operation, to explain a failure.
@@ -185,7 +190,6 @@ void CdioDisc::readTrack(const Track& track, bool verify, const Take& take) cons
 }
 
 void CdioDisc::readPlainly(const Track& track, const Take& take) const {
-    constexpr int RunSectors = 75; // one second of sound per read
     std::vector<char> samples(std::size_t{RunSectors} * SectorBytes);
     for (int done = 0; done < track.sectors;) {
         const int run = std::min(RunSectors, track.sectors - done);
@@ -218,14 +222,19 @@ void CdioDisc::readVerified(const Track& track, const Take& take) const {
     cdio_paranoia_modeset(paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     cdio_paranoia_seek(paranoia.get(), track.first, SEEK_SET);
     unrecoverableSectors = 0;
-    for (int done = 0; done < track.sectors; ++done) {
-        const int16_t* samples = cdio_paranoia_read_limited(paranoia.get(), paranoiaReport, 20);
-        if (!samples || unrecoverableSectors > 0)
-            throw failure(QStringLiteral("Sector %1 of track %2 could not be read exactly, even "
-                                         "after 20 tries.")
-                              .arg(done)
-                              .arg(track.number));
-        if (!take(reinterpret_cast<const char*>(samples), 1))
+    std::vector<char> run(std::size_t{RunSectors} * SectorBytes);
+    for (int done = 0; done < track.sectors;) {
+        const int count = std::min(RunSectors, track.sectors - done);
+        for (int sector = 0; sector < count; ++sector, ++done) {
+            const int16_t* samples = cdio_paranoia_read_limited(paranoia.get(), paranoiaReport, 20);
+            if (!samples || unrecoverableSectors > 0)
+                throw failure(QStringLiteral("Sector %1 of track %2 could not be read exactly, "
+                                             "even after 20 tries.")
+                                  .arg(done)
+                                  .arg(track.number));
+            std::memcpy(run.data() + std::size_t(sector) * SectorBytes, samples, SectorBytes);
+        }
+        if (!take(run.data(), count))
             return;
     }
 }

@@ -216,18 +216,22 @@ class CdioReaderTest : public QObject {
 
     // A cancelled read leaves the target as it was; a completed one replaces it.
     void cancelLeavesTheTargetAsItWas() {
+        // Two minutes through paranoia: long enough for the cancel to come mid-read.
+        const QString longDisc = path("long.cue");
+        writeDiscImage(longDisc, {{noiseSamples(44100, 7).repeated(120)}});
         CdioReader reader(CdioReader::ImageReading::Verified);
-        selectImage(reader, cue);
+        selectImage(reader, longDisc);
         QTemporaryDir out;
         const QString target = out.filePath("kept.wav");
         writeBytes(target, "earlier file");
-        const Rip cancelled = rip(reader, 3, target, true);
+        const Rip cancelled = rip(reader, 1, target, true);
         QCOMPARE(cancelled.result, 0);
         QCOMPARE(cancelled.ends, QStringList{QString()});
         QVERIFY(!cancelled.progress.contains(1000));
         QCOMPARE(readBytes(target), QByteArray("earlier file"));
         QCOMPARE(entries(out.path()), QStringList{"kept.wav"});
 
+        selectImage(reader, cue);
         QCOMPARE(rip(reader, 3, target).ends, QStringList{QString()});
         QCOMPARE(readBytes(target).mid(44), paddedToSectors(sources[2]));
     }

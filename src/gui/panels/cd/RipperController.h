@@ -15,8 +15,8 @@ class QListWidget;
 // The rip panel: lists the reader's drives and the tracks of the chosen
 // drive's disc, and reads the selected tracks into WAV files one after the
 // other, each started when the one before has ended, with the bar following
-// the running read. A drive list showing is rebuilt on every showing of the
-// panel; the track list stays until another drive is chosen.
+// the running read. The drive list is rebuilt on every showing of the panel;
+// the track list stays until another drive is chosen.
 class RipperController : public QObject {
     Q_OBJECT
   public:

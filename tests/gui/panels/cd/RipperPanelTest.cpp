@@ -228,9 +228,11 @@ class RipperPanelTest : public QObject {
     }
 
     void cancelEndsTheReadAndTheLoopCompletes() {
-        build({"disc.cue"});
+        // Two minutes through paranoia: long enough for the cancel to come mid-read.
+        writeDiscImage(path("long.cue"), {{noiseSamples(44100, 7).repeated(120)}});
+        build({"long.cue"}, std::make_unique<CdioReader>(CdioReader::ImageReading::Verified));
         chooseImage(0);
-        selectTracks({3});
+        selectTracks({1});
         output()->setText(path("out/cancelled.wav"));
         ripButton()->click();
         t->control<FlatButton>("FlatBttn18")->click();
@@ -238,6 +240,33 @@ class RipperPanelTest : public QObject {
         QCOMPARE(messageTexts(),
                  QStringList{"Task Finished: Ripping of track(s) has been completed"});
         QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void anImageThatCannotBeReadSaysWhy() {
+        writeBytes(path("garbage.cue"), noiseSamples(100, 8));
+        writeBytes(path("garbage.bin"), QByteArray(2352, '\0'));
+        build({"garbage.cue"});
+        chooseImage(0);
+        QCOMPARE(trackList()->count(), 0);
+        QCOMPARE(t->messages->shown.size(), 1);
+        QCOMPARE(t->messages->shown[0].title, QString("ERROR"));
+        QVERIFY(t->messages->shown[0].text.contains("is not a disc image that can be read"));
+    }
+
+    // Closing the window stops the read: no file is left half-written (one
+    // the read finished before the window went is whole).
+    void closingTheWindowDuringAReadLeavesNoPartialFile() {
+        build({"disc.cue"});
+        chooseImage(0);
+        selectTracks({3});
+        output()->setText(path("out/closed.wav"));
+        ripButton()->click();
+        t.reset();
+        QCoreApplication::processEvents();
+        const QStringList left = QDir(path("out")).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(left.isEmpty() || left == QStringList{"closed.wav"});
+        if (!left.isEmpty())
+            QCOMPARE(readBytes(path("out/closed.wav")).mid(44), paddedToSectors(disc[2]));
     }
 
     // Showing the panel again lists the drives anew and shows the prompt, the

@@ -12,8 +12,7 @@ packages=(
   libcdio-dev libcdio-paranoia-dev libburn-dev
   fonts-dejavu-core fonts-liberation2
   # outside checks used by the tests and benchmarks
-  mpg123 lame mp3info id3v2 mp3val sox
-  cd-paranoia bchunk
+  mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk
   # real-window smoke test and accessibility check
   xvfb xauth xdotool python3-xlib at-spi2-core python3-pyatspi dbus-x11 imagemagick
 )

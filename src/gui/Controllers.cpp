@@ -2,6 +2,7 @@
 #include "gui/panels/batch/MultiMp3Controller.h"
 #include "gui/panels/batch/TagExportController.h"
 #include "gui/panels/cd/RecorderController.h"
+#include "gui/panels/cd/RipperController.h"
 #include "gui/panels/convert/DecoderPanel.h"
 #include "gui/panels/convert/EncoderPanel.h"
 #include "gui/panels/playlist/PlaylistController.h"
@@ -20,4 +21,9 @@ void Form1::createControllers() {
     if (!services_.initWriter)
         services_.initWriter = [panel = recorder.get()] { panel->prepare(); };
     controllers_.push_back(std::move(recorder));
+    auto ripper =
+        std::make_unique<RipperController>(context_, *services_.cdReader, services_.endProgram);
+    if (!services_.initRipper) // a test may have put in its own
+        services_.initRipper = [controller = ripper.get()] { controller->initRipper(); };
+    controllers_.push_back(std::move(ripper));
 }

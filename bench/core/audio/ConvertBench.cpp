@@ -5,27 +5,19 @@
 // Ours flushes its output to disk before the output takes the target's name,
 // so each reference is also timed with that flush added. Then the peak memory of converting a
 // sixty-minute file next to that of a one-minute file.
+#include "ProcessTiming.h"
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mpg123Decoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 constexpr int Runs = 3;
@@ -33,39 +25,6 @@ constexpr int Runs = 3;
 void require(bool condition, const std::string& what) {
     if (!condition)
         throw std::runtime_error(what);
-}
-
-struct Usage {
-    double wall = 0; // seconds
-    double cpu = 0;  // seconds, user and system
-};
-
-// Runs a program to its end, its output to /dev/null, and times it.
-Usage measure(const QStringList& command) {
-    std::vector<QByteArray> arguments;
-    for (const QString& argument : command)
-        arguments.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    QElapsedTimer timer;
-    timer.start();
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    require(spawned == 0, "cannot run " + command.join(' ').toStdString());
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    require(WIFEXITED(status) && WEXITSTATUS(status) == 0,
-            command.join(' ').toStdString() + " failed");
-    const auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {double(timer.nsecsElapsed()) / 1e9, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 // The peak resident memory of this process, in MB. (A spawned child's
@@ -77,16 +36,6 @@ double peakMemoryMb() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     throw std::runtime_error("no VmHWM in /proc/self/status");
-}
-
-// How long writing `path` out to disk takes.
-double flushSeconds(const QString& path) {
-    QFile file(path);
-    require(file.open(QIODevice::ReadOnly), "cannot open " + path.toStdString());
-    QElapsedTimer timer;
-    timer.start();
-    fdatasync(file.handle());
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // Ours, run as a child that reports its peak memory.

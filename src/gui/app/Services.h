@@ -1,12 +1,13 @@
 #pragma once
 
-#include "gui/app/FileDialog.h"
-#include "gui/app/MessageService.h"
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mpg123Decoder.h"
 #include "core/cd/AudioCdWriter.h"
+#include "core/cd/CdioReader.h"
+#include "gui/app/FileDialog.h"
+#include "gui/app/MessageService.h"
 
-#include <cstdlib>
+#include <QCoreApplication>
 #include <functional>
 #include <memory>
 
@@ -23,9 +24,12 @@ struct Services {
     std::unique_ptr<Mp3Enc> encoder = std::make_unique<LameEncoder>();
     // The CD writer: the machine's recorders and the disc-image recorder.
     std::unique_ptr<ACDWRITE> writer = std::make_unique<AudioCdWriter>();
-    // Ends the program at once, no handler running after it (the CD access
-    // layer cannot start). Tests record the call instead.
-    std::function<void()> endProgram = [] { std::_Exit(EXIT_FAILURE); };
+    // Ends the program when the CD access layer cannot start: the event loop
+    // ends, so no further handler runs, and closing the window stops running
+    // work without leaving half-written files. Tests record the call instead.
+    std::function<void()> endProgram = [] { QCoreApplication::exit(1); };
+    // The CD reader: drives and disc images.
+    std::unique_ptr<ACD> cdReader = std::make_unique<CdioReader>();
 
     static Services real();
 };

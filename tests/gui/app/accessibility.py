@@ -1,13 +1,12 @@
 """An outside accessibility client (AT-SPI) finds the navigation items and the
 controls of the visible panel by role and name, and a click at a navigation
 item's place switches the panel."""
-import subprocess
 import sys
-import time
 
 import pyatspi
 
 import xwindow
+from accessible import click, descendants, find_app, showing, wait_until
 
 NAVIGATION = ["Welcome", "Select Single MP3", "Edit Single Tags", "View Single Details",
               "Multiple MP3s", "Tag Export", "PlayList Editor", "MP3 Encoder", "MP3 Decoder",
@@ -22,38 +21,6 @@ MP3FILE_CONTROLS = [
 ]
 
 
-def find_app(name, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    raise SystemExit(f"application {name!r} not on the accessibility bus")
-
-
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def wait_until(check, what, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if check():
-            return
-        time.sleep(0.1)
-    raise SystemExit(f"timed out waiting for {what}")
-
-
 def main():
     disp = xwindow.open_display()
     process = xwindow.start(sys.argv[1], {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
@@ -66,10 +33,7 @@ def main():
                    all(name in items for name in NAVIGATION), "the navigation items")
         print("navigation items found:", ", ".join(NAVIGATION))
 
-        target = items["Select Single MP3"]
-        extents = target.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        click(items["Select Single MP3"])
 
         def panel_switched():
             found = {(n.getRole(), n.name) for n in descendants(app) if showing(n)}

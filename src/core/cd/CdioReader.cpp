@@ -1,0 +1,165 @@
+#include "core/cd/CdioReader.h"
+
+#include "core/ComponentError.h"
+#include "core/RegularFile.h"
+#include "core/audio/WavWriter.h"
+#include "core/cd/CdioDisc.h"
+#include "core/cd/DiscImageFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+// Two names of one file count once; a missing file is known by its absolute path.
+QString fileKey(const QString& path) {
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+}
+} // namespace
+
+CdioReader::CdioReader(ImageReading imageReading, QObject* parent)
+    : ACD(parent), imageReading_(imageReading) {}
+
+CdioReader::~CdioReader() = default;
+
+int CdioReader::initAspi() {
+    if (!startLibcdio())
+        return 1;
+    drives_.clear();
+    current_ = -1;
+    for (const CdDriveInfo& drive : machineCdDrives())
+        drives_.append({drive.device, drive.name, false});
+    const QDir folder(discImageFolder());
+    for (const QFileInfo& cue :
+         folder.entryInfoList({QStringLiteral("*.cue")}, QDir::Files, QDir::Name))
+        listImage(cue.filePath());
+    for (const QString& cue :
+         qEnvironmentVariable("QUELTA_CD_IMAGES").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        listImage(cue);
+    // Last, where each was put when it was added, so that no drive changes its row.
+    for (const QString& cue : std::as_const(addedImages_))
+        listImage(cue);
+    return 0;
+}
+
+void CdioReader::listImage(const QString& cue) {
+    const QString key = fileKey(cue);
+    for (const Drive& drive : std::as_const(drives_))
+        if (drive.image && fileKey(drive.source) == key)
+            return;
+    drives_.append({QFileInfo(cue).absoluteFilePath(),
+                    QStringLiteral("Disc image: ") + QFileInfo(cue).fileName(), true});
+}
+
+int CdioReader::driveCount() const {
+    return static_cast<int>(drives_.size());
+}
+
+QString CdioReader::driveName(int drive) const {
+    return drive >= 1 && drive <= drives_.size() ? drives_[drive - 1].name : QString();
+}
+
+void CdioReader::selectDrive(int drive) {
+    current_ = drive >= 1 && drive <= drives_.size() ? drive - 1 : -1;
+}
+
+int CdioReader::trackCount() {
+    if (current_ < 0)
+        return 0;
+    const Drive& drive = drives_[current_];
+    return CdioDisc(drive.source, drive.image).trackCount();
+}
+
+void CdioReader::addDiscImage(const QString& cuePath) {
+    requireRegularFile(cuePath);
+    if (!addedImages_.contains(cuePath))
+        addedImages_.append(cuePath);
+    listImage(cuePath);
+}
+
+int CdioReader::ripTrack(int track, const QString& path) {
+    if (reading_)
+        return refuse(QStringLiteral("Another track is being read; wait for its end."));
+    if (current_ < 0)
+        return refuse(QStringLiteral("No drive is chosen."));
+    if (path.isEmpty())
+        return refuse(QStringLiteral("No WAV file was given to write the track to."));
+    reading_ = true;
+    worker_ = std::jthread([this, drive = drives_[current_], track, path](std::stop_token stop) {
+        read(stop, drive, track, path);
+    });
+    return 0;
+}
+
+// A refused read ends at once, without touching a read that runs.
+int CdioReader::refuse(const QString& reason) {
+    post([this, reason] { emit ripDone(reason); });
+    return 1;
+}
+
+void CdioReader::cancelRip() {
+    if (reading_)
+        worker_.request_stop();
+}
+
+void CdioReader::read(const std::stop_token& stop, const Drive& drive, int track,
+                      const QString& path) {
+    QString failure;
+    try {
+        const CdioDisc disc(drive.source, drive.image);
+        const CdioDisc::Track sectors = disc.audioTrack(track);
+        // Renaming the finished WAV over the image would lose the image.
+        if (disc.isImageFile(path))
+            throw ComponentError(
+                QStringLiteral("\"%1\" belongs to the disc image being read; choose another "
+                               "WAV file.")
+                    .arg(path));
+        QSaveFile output(path);
+        const auto writeFailure = [&] {
+            return ComponentError(
+                QStringLiteral("Cannot write \"%1\": %2").arg(path, output.errorString()));
+        };
+        if (!output.open(QIODevice::WriteOnly))
+            throw writeFailure();
+        WavWriter wav(output, 44100, 2);
+        const bool verify = !drive.image || imageReading_ == ImageReading::Verified;
+        int done = 0;
+        int reported = -1;
+        disc.readTrack(sectors, verify, [&](const char* samples, int count) {
+            if (stop.stop_requested())
+                return false;
+            if (!wav.append(samples, qint64{count} * CdioDisc::SectorBytes) ||
+                output.error() != QFileDevice::NoError)
+                throw writeFailure();
+            done += count;
+            // 1000 is kept for the file that carries the target's name.
+            const int thousandths =
+                static_cast<int>(std::min<qint64>(999, qint64{done} * 1000 / sectors.sectors));
+            if (thousandths != reported) {
+                reported = thousandths;
+                post([this, thousandths] { emit ripProgress(thousandths); });
+            }
+            return true;
+        });
+        if (!stop.stop_requested()) {
+            wav.finish();
+            if (!output.commit())
+                throw writeFailure();
+            post([this] { emit ripProgress(1000); });
+        }
+    } catch (const ComponentError& error) {
+        failure = error.reason();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    post([this, failure] {
+        reading_ = false;
+        emit ripDone(failure);
+    });
+}
+
+void CdioReader::post(std::function<void()> report) {
+    QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
+}

@@ -1,0 +1,209 @@
+#include "gui/panels/cd/RipperController.h"
+
+#include "gui/app/Controls.h"
+#include "gui/app/Steps.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+const QString ApplicationTitle = QStringLiteral("Quelta Pro");
+
+// "a.b.wav" and track 3 give "a.b-03.wav"; a name without a suffix gets "-03" appended.
+QString numberedName(const QString& path, int track) {
+    const QString number = QStringLiteral("-%1").arg(track, 2, 10, QLatin1Char('0'));
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= nameStart) // none, or the leading dot of a hidden name
+        return path + number;
+    return path.left(dot) + number + path.mid(dot);
+}
+
+QStringList droppedCueSheets(const QDropEvent& event) {
+    QStringList cues;
+    if (!event.mimeData()->hasUrls())
+        return cues;
+    for (const QUrl& url : event.mimeData()->urls())
+        if (url.isLocalFile() &&
+            url.toLocalFile().endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
+            cues << url.toLocalFile();
+    return cues;
+}
+} // namespace
+
+RipperController::RipperController(PanelContext& context, ACD& reader,
+                                   std::function<void()> endProgram)
+    : context_(context), reader_(reader), endProgram_(std::move(endProgram)),
+      tracks_(context.control<QListWidget>(QStringLiteral("List2"))),
+      drives_(context.control<QListWidget>(QStringLiteral("List3"))),
+      prompt_(context.control<QLineEdit>(QStringLiteral("Text16"))),
+      output_(context.control<QLineEdit>(QStringLiteral("Text15"))),
+      ripButton_(context.control<FlatButton>(QStringLiteral("FlatBttn17"))),
+      bar_(context.control<FloatProgressBar>(QStringLiteral("ProgressBar3"))) {
+    connect(drives_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { listTracks(drives_->row(item)); });
+    connect(output_, &QLineEdit::textChanged, this, &RipperController::outputEdited);
+    connect(context.control<FlatButton>(QStringLiteral("FlatBttn19")), &QPushButton::clicked, this,
+            &RipperController::browse);
+    connect(ripButton_, &QPushButton::clicked, this, &RipperController::rip);
+    connect(context.control<FlatButton>(QStringLiteral("FlatBttn18")), &QPushButton::clicked,
+            &reader_, &ACD::cancelRip);
+    connect(&reader_, &ACD::ripProgress, this, &RipperController::showProgress);
+    connect(&reader_, &ACD::ripDone, this, &RipperController::trackDone);
+    drives_->viewport()->setAcceptDrops(true);
+    drives_->viewport()->installEventFilter(this);
+}
+
+void RipperController::initRipper() {
+    if (reader_.initAspi() != 0) {
+        context_.messages.show(
+            ApplicationTitle,
+            QStringLiteral(
+                "Can\u00b4t initialize ASPI ! Please use a newer version of ASPI. Program abort!"),
+            MessageIcon::None);
+        endProgram_();
+        return;
+    }
+    prompt_->setText(QStringLiteral("Please selct your audio CD drive from above."));
+    listDrives();
+    reader_.selectDrive(1);
+}
+
+void RipperController::listDrives() {
+    drives_->clear();
+    const int count = reader_.driveCount();
+    for (int drive = 1; drive <= count; ++drive)
+        drives_->addItem(reader_.driveName(drive));
+}
+
+void RipperController::listTracks(int row) {
+    const int drive = row + 1;
+    reader_.selectDrive(drive);
+    listedDrive_ = drive;
+    listedDriveName_ = reader_.driveName(drive);
+    prompt_->setText(listedDriveName_);
+    tracks_->clear();
+    reportingFailure(context_.messages, [this] {
+        const int count = reader_.trackCount();
+        for (int track = 1; track <= count; ++track)
+            tracks_->addItem(QStringLiteral("Track %1").arg(track, 2, 10, QLatin1Char('0')));
+    });
+}
+
+void RipperController::browse() {
+    if (const auto path = context_.dialogs[QStringLiteral("ripdir")].show())
+        output_->setText(*path);
+}
+
+void RipperController::outputEdited() {
+    outputChanged_ = true;
+    updateRipButton();
+}
+
+void RipperController::rip() {
+    const int selected = static_cast<int>(tracks_->selectedItems().size());
+    if (selected == 0) {
+        context_.messages.show(QStringLiteral("ERROR"),
+                               QStringLiteral("Please select a track to rip"),
+                               MessageIcon::Information);
+        return;
+    }
+    rowCount_ = tracks_->count();
+    nextRow_ = 0;
+    oneFilePerTrack_ = selected > 1;
+    setReading(true);
+    ripNext();
+}
+
+// Starts the read of the next selected row; its end, even that of a read
+// refused at once, comes as ripDone and leads to the one after.
+void RipperController::ripNext() {
+    while (nextRow_ < rowCount_) {
+        const int row = nextRow_++;
+        const QListWidgetItem* item = tracks_->item(row);
+        if (!item || !item->isSelected())
+            continue;
+        context_.state.RipFinished = false;
+        selectListedDrive();
+        reader_.ripTrack(row + 1, outputFor(row + 1));
+        return;
+    }
+    bar_->setFloatValue(0);
+    setReading(false);
+    context_.messages.show(QStringLiteral("Task Finished"),
+                           QStringLiteral("Ripping of track(s) has been completed"),
+                           MessageIcon::Information);
+}
+
+void RipperController::trackDone(const QString& failure) {
+    if (!reading_)
+        return;
+    context_.state.RipFinished = true;
+    if (!failure.isEmpty())
+        context_.messages.show(ApplicationTitle, QStringLiteral("Error: can not read track!"),
+                               MessageIcon::None);
+    ripNext();
+}
+
+void RipperController::showProgress(int thousandths) {
+    bar_->setFloatValue(static_cast<float>(bar_->maximum() / 1000.0 * thousandths));
+}
+
+void RipperController::setReading(bool reading) {
+    reading_ = reading;
+    drives_->setEnabled(!reading);
+    updateRipButton();
+}
+
+void RipperController::updateRipButton() {
+    ripButton_->setEnabled(!reading_ && (!outputChanged_ || !output_->text().isEmpty()));
+}
+
+// Every showing of the panel lists the drives anew and makes drive 1 current
+// while the track list stays: a read goes to the drive whose tracks are listed.
+void RipperController::selectListedDrive() {
+    int drive = listedDrive_;
+    if (reader_.driveName(drive) != listedDriveName_) {
+        drive = 0;
+        for (int n = 1; n <= reader_.driveCount() && drive == 0; ++n)
+            if (reader_.driveName(n) == listedDriveName_)
+                drive = n;
+    }
+    reader_.selectDrive(drive); // a drive gone meanwhile leaves none, and the read is refused
+}
+
+// Several tracks go to several files; an empty box stays empty, for the
+// reader to refuse.
+QString RipperController::outputFor(int track) const {
+    const QString path = output_->text();
+    return oneFilePerTrack_ && !path.isEmpty() ? numberedName(path, track) : path;
+}
+
+// CUE sheets dropped on the drive list become drives for the rest of the run.
+bool RipperController::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != drives_->viewport() ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return QObject::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList cues = droppedCueSheets(*drop);
+    if (cues.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) // after the drop has ended, so that a message holds up nobody
+        QMetaObject::invokeMethod(
+            this, [this, cues] { addImages(cues); }, Qt::QueuedConnection);
+    return true;
+}
+
+void RipperController::addImages(const QStringList& cues) {
+    for (const QString& cue : cues)
+        reportingFailure(context_.messages, [&] { reader_.addDiscImage(cue); });
+    listDrives();
+}

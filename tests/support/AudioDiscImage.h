@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <utility>
+
+// CUE/BIN disc images that the tests write themselves, laid out as a
+// recorder lays them out: the tracks' samples back to back in the BIN, each
+// padded with zeros to whole 2352-byte sectors, the BIN named after the sheet.
+struct DiscTrack {
+    DiscTrack(QByteArray samples, QString title = QString(), QString mode = QStringLiteral("AUDIO"))
+        : samples(std::move(samples)), title(std::move(title)), mode(std::move(mode)) {}
+
+    QByteArray samples; // 16-bit little-endian stereo
+    QString title;      // CD-TEXT title, none when empty
+    QString mode;       // "MODE1/2352" for a data track
+};
+
+// `frames` stereo frames of noise from `seed`: any shifted, swapped or lost
+// byte shows.
+QByteArray noiseSamples(int frames, unsigned seed);
+// `frames` stereo frames of a sine tone, the right channel inverted.
+QByteArray toneSamples(int frames, double hertz);
+// `samples` followed by the zeros that fill their last sector.
+QByteArray paddedToSectors(const QByteArray& samples);
+// A WAV file's 44-byte header for `dataBytes` of 44.1 kHz 16-bit stereo samples.
+QByteArray cdWavHeader(qint64 dataBytes);
+
+// Writes the sheet `cue` (with the disc title `title`, if any) and its BIN.
+void writeDiscImage(const QString& cue, const QList<DiscTrack>& tracks,
+                    const QString& title = QString());

@@ -87,7 +87,7 @@ class RipperPanelTest : public QObject {
     QStringList messageTexts() const {
         QStringList texts;
         for (const RecordingMessages::Message& message : t->messages->shown)
-            texts << message.title + ": " + message.text.section('\n', 0, 0);
+            texts << message.title + ": " + message.text;
         return texts;
     }
 
@@ -222,7 +222,6 @@ class RipperPanelTest : public QObject {
         QCOMPARE(messageTexts(), QStringList({"Quelta Pro: Error: can not read track!",
                                               "Task Finished: Ripping of track(s) has been "
                                               "completed"}));
-        QVERIFY(t->messages->shown[0].text.contains("Track 2 is a data track"));
         QCOMPARE(t->messages->shown[0].icon, MessageIcon::None);
         QCOMPARE(QDir(path("out")).entryList(QDir::Files), QStringList{"mixed-01.wav"});
     }

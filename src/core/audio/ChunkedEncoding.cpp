@@ -21,11 +21,6 @@
 namespace {
 constexpr auto ReportInterval = std::chrono::milliseconds(20);
 
-ComponentError spliceFailure(const QString& what) {
-    return ComponentError(
-        QStringLiteral("The MP3 encoder's frames cannot be joined: %1.").arg(what));
-}
-
 // The job's output, shared by both threads: bytes go to their offsets in the
 // file, and the CRC of every contiguous span written is kept for the
 // information frame.
@@ -36,15 +31,15 @@ class StreamWriter {
     void write(qint64 offset, std::span<const uint8_t> bytes) {
         const std::scoped_lock lock(mutex_);
         put(offset, bytes);
-        const quint16 crc = infoCrc16(bytes);
+        const auto size = static_cast<qint64>(bytes.size());
         const auto joined = std::ranges::find_if(
             spans_, [offset](const Span& span) { return span.offset + span.length == offset; });
         if (joined == spans_.end()) {
-            spans_.push_back({offset, static_cast<qint64>(bytes.size()), crc});
+            spans_.push_back({offset, size, infoCrc16(bytes)});
             return;
         }
         joined->crc = infoCrc16(bytes, joined->crc);
-        joined->length += static_cast<qint64>(bytes.size());
+        joined->length += size;
     }
 
     // The information frame, not part of the music spans.

@@ -39,11 +39,12 @@ class BitReader {
     int at_ = 0;
 };
 
-ComponentError spliceFailure(const char* what) {
-    return ComponentError(QStringLiteral("The MP3 encoder's frames cannot be joined: %1.")
-                              .arg(QLatin1StringView(what)));
-}
 } // namespace
+
+ComponentError spliceFailure(const QString& what) {
+    return ComponentError(
+        QStringLiteral("The MP3 encoder's frames cannot be joined: %1.").arg(what));
+}
 
 int mp3FrameSize(std::span<const uint8_t> bytes) {
     if (bytes.size() < 4 || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
@@ -111,7 +112,7 @@ std::vector<std::size_t> FrameRun::reservoirPositions(qint64 frame, int count) c
         count -= take;
     }
     if (count > 0)
-        throw spliceFailure("the bit reservoir reaches before the frames held");
+        throw spliceFailure(QStringLiteral("the bit reservoir reaches before the frames held"));
     std::ranges::reverse(positions);
     return positions;
 }
@@ -132,7 +133,7 @@ std::vector<uint8_t> FrameRun::mainData(qint64 frame) const {
                               static_cast<std::size_t>(layout.areaBytes()));
     data.insert(data.end(), area, area + static_cast<qint64>(own));
     if (data.size() < bytes)
-        throw spliceFailure("a frame's main data runs past its end");
+        throw spliceFailure(QStringLiteral("a frame's main data runs past its end"));
     data.resize(bytes);
     if (const int unused = (8 - layout.mainDataBits % 8) % 8; unused > 0)
         data.back() &= static_cast<uint8_t>(0xFF << unused);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ComponentError.h"
+
 #include <QtGlobal>
 #include <cstdint>
 #include <optional>
@@ -61,6 +63,9 @@ class FrameRun {
     std::vector<Mp3Frame> frames_;
     std::vector<qint64> starts_; // of each frame in bytes_
 };
+
+// What a splice of encoders' frames throws when they do not fit together.
+ComponentError spliceFailure(const QString& what);
 
 // Whether frame `frame` decodes alike in both runs: the same header, the same
 // side information apart from main_data_begin, and the same main data.

@@ -221,18 +221,21 @@ class ChunkedEncodingTest : public QObject {
     void chunkedEncodeDecodesAsTheSerialOne_data() {
         QTest::addColumn<QString>("wav");
         QTest::addColumn<int>("chunks");
-        QTest::newRow("castanets, 44.1 kHz stereo, 4 chunks") << "castanets.wav" << 4;
-        QTest::newRow("castanets, 44.1 kHz stereo, 2 chunks") << "castanets.wav" << 2;
-        QTest::newRow("mono") << "mono.wav" << 2;
-        QTest::newRow("48 kHz") << "48k.wav" << 2;
-        QTest::newRow("32 kHz") << "32k.wav" << 2;
-        QTest::newRow("22.05 kHz") << "22k.wav" << 2;
-        QTest::newRow("16 kHz") << "16k.wav" << 2;
-        QTest::newRow("float") << "float.wav" << 2;
+        QTest::addColumn<bool>("spliced"); // else the encoders never met: encoded again serially
+        QTest::newRow("castanets, 44.1 kHz stereo, 4 chunks") << "castanets.wav" << 4 << true;
+        QTest::newRow("castanets, 44.1 kHz stereo, 2 chunks") << "castanets.wav" << 2 << true;
+        QTest::newRow("pink noise and a tone") << "pink.wav" << 2 << true;
+        QTest::newRow("mono") << "mono.wav" << 2 << false;
+        QTest::newRow("48 kHz") << "48k.wav" << 2 << true;
+        QTest::newRow("32 kHz") << "32k.wav" << 2 << true;
+        QTest::newRow("22.05 kHz") << "22k.wav" << 2 << true;
+        QTest::newRow("16 kHz") << "16k.wav" << 2 << true;
+        QTest::newRow("float") << "float.wav" << 2 << true;
     }
     void chunkedEncodeDecodesAsTheSerialOne() {
         QFETCH(QString, wav);
         QFETCH(int, chunks);
+        QFETCH(bool, spliced);
         const QString source = path(wav);
         QCOMPARE(static_cast<int>(planChunks(layoutOf(source), 2, ::chunks(chunks)).chunks.size()),
                  chunks);
@@ -243,6 +246,8 @@ class ChunkedEncodingTest : public QObject {
         Encode chunkedEncode(::chunks(chunks));
         QVERIFY(chunkedEncode.run(source, chunked));
         QCOMPARE(chunkedEncode.failures, QStringList());
+        // Frames in the overlaps count twice in a chunked encode's progress.
+        QCOMPARE(chunkedEncode.encoder.frameCount() > serialEncode.encoder.frameCount(), spliced);
 
         QCOMPARE(QFileInfo(chunked).size(), QFileInfo(serial).size());
         const auto decoded = [&](const QString& tool, const QString& mp3) {

@@ -1,6 +1,7 @@
 // Decoding and encoding a ten-minute stereo file through the real components,
 // each next to its reference tool in the same run: `mpg123 -w` and
-// `lame --noreplaygain -b 128`. Every conversion is a whole process (this
+// `lame --noreplaygain -b 128` (the encoder both serially, one LAME instance,
+// and in chunks on every core). Every conversion is a whole process (this
 // program runs itself for ours), timed from spawn to exit, best of three.
 // Ours flushes its output to disk before the output takes the target's name,
 // so each reference is also timed with that flush added. Then the peak memory of converting a
@@ -51,7 +52,8 @@ double oursPeakMemoryMb(const QStringList& command) {
 // Child mode: one conversion through the real component, to its end.
 int convertOnce(const QString& kind, const QString& source, const QString& target) {
     Mpg123Decoder decoder;
-    LameEncoder encoder;
+    const ChunkOptions serially{1e9, 0, ChunkOptions{}.overlap};
+    LameEncoder encoder(nullptr, kind == "encode-serially" ? serially : ChunkOptions{});
     const auto fail = [](const QString& reason) {
         std::fprintf(stderr, "%s\n", qPrintable(reason));
         QCoreApplication::exit(1);
@@ -95,7 +97,7 @@ class Bench {
     // also shown with that flush added, for the same work done.
     void compare(const char* what, const QStringList& ours, const char* referenceName,
                  const QStringList& reference, const QString& ourTarget,
-                 const QString& referenceTarget) const {
+                 const QString& referenceTarget, double goal) const {
         Usage best{1e300, 1e300}, bestReference{1e300, 1e300};
         double bestFlushed = 1e300;
         for (int run = 0; run < Runs; ++run) {
@@ -111,10 +113,10 @@ class Bench {
                 std::string(what) + ": the outputs differ in size");
         std::printf("  %s: ours %.2f s (cpu %.2f s), %s %.2f s (cpu %.2f s, %.2f s with its "
                     "output flushed)\n"
-                    "    ratio %.3f, cpu %.3f, against the flushed output %.3f (goal <= 1.05)\n",
+                    "    ratio %.3f, cpu %.3f, against the flushed output %.3f (goal <= %.2f)\n",
                     what, best.wall, best.cpu, referenceName, bestReference.wall, bestReference.cpu,
                     bestFlushed, best.wall / bestReference.wall, best.cpu / bestReference.cpu,
-                    best.wall / bestFlushed);
+                    best.wall / bestFlushed, goal);
     }
 
     void peakMemory(const char* what, const QString& kind, const QString& oneMinute,
@@ -152,12 +154,15 @@ void run(const QString& folder) {
                 Runs);
     bench.compare("decode", bench.ours("decode", tenMp3, bench.path("ours.wav")), "mpg123 -w",
                   {"mpg123", "-q", "-w", bench.path("mpg123.wav"), tenMp3}, bench.path("ours.wav"),
-                  bench.path("mpg123.wav"));
+                  bench.path("mpg123.wav"), 1.05);
+    const QStringList lame{"lame", "--noreplaygain",      "-b", "128", "--quiet",
+                           tenWav, bench.path("lame.mp3")};
     bench.compare(
-        "encode", bench.ours("encode", tenWav, bench.path("ours.mp3")),
-        "lame --noreplaygain -b 128",
-        {"lame", "--noreplaygain", "-b", "128", "--quiet", tenWav, bench.path("lame.mp3")},
-        bench.path("ours.mp3"), bench.path("lame.mp3"));
+        "encode, serially", bench.ours("encode-serially", tenWav, bench.path("serial.mp3")),
+        "lame --noreplaygain -b 128", lame, bench.path("serial.mp3"), bench.path("lame.mp3"), 1.05);
+    bench.compare(
+        "encode, in chunks on every core", bench.ours("encode", tenWav, bench.path("ours.mp3")),
+        "lame --noreplaygain -b 128", lame, bench.path("ours.mp3"), bench.path("lame.mp3"), 0.6);
     for (const char* name : {"ten.wav", "ours.wav", "mpg123.wav"})
         QFile::remove(bench.path(name));
 

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/audio/BackgroundJob.h"
+#include "core/audio/ChunkPlan.h"
 #include "core/audio/Mp3Enc.h"
 
 // Encodes a WAV file (8, 16, 24, 32-bit integer or float PCM, mono or stereo,
 // at a sample rate MPEG audio allows) with LAME as the lame tool does with
 // `--noreplaygain -b 128`: 128 kbit/s CBR with the LAME information frame.
-// Positions count MPEG frames.
+// On several cores a file is encoded in chunks by several LAME instances at
+// once; the result decodes exactly as a serial encode. Positions count MPEG
+// frames encoded.
 class LameEncoder : public Mp3Enc {
   public:
-    explicit LameEncoder(QObject* parent = nullptr);
+    explicit LameEncoder(QObject* parent = nullptr, ChunkOptions chunking = {});
 
     void setFiles(const QString& source, const QString& target) override;
     void startEncoding() override;

@@ -3,6 +3,8 @@
 #include "gui/panels/batch/TagExportController.h"
 #include "gui/panels/convert/DecoderPanel.h"
 #include "gui/panels/convert/EncoderPanel.h"
+#include "gui/panels/internet/LinksController.h"
+#include "gui/panels/internet/OmbriController.h"
 #include "gui/panels/playlist/PlaylistController.h"
 #include "gui/panels/single/SingleFileController.h"
 
@@ -14,4 +16,6 @@ void Form1::createControllers() {
     controllers_.push_back(std::make_unique<SingleFileController>(context_));
     controllers_.push_back(std::make_unique<MultiMp3Controller>(context_));
     controllers_.push_back(std::make_unique<TagExportController>(context_));
+    controllers_.push_back(std::make_unique<LinksController>(context_, *services_.urlOpener));
+    controllers_.push_back(std::make_unique<OmbriController>(context_, services_.catalogueAddress));
 }

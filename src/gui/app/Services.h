@@ -2,8 +2,10 @@
 
 #include "gui/app/FileDialog.h"
 #include "gui/app/MessageService.h"
+#include "gui/app/UrlOpener.h"
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mpg123Decoder.h"
+#include "core/net/Catalogue.h"
 
 #include <functional>
 #include <memory>
@@ -19,6 +21,9 @@ struct Services {
     // The conversion components: real ones unless a test puts in scripted ones.
     std::unique_ptr<Mp3Play> decoder = std::make_unique<Mpg123Decoder>();
     std::unique_ptr<Mp3Enc> encoder = std::make_unique<LameEncoder>();
+    // The browser behind the link directory, and where the catalogue comes from.
+    std::unique_ptr<UrlOpener> urlOpener = std::make_unique<DesktopUrlOpener>();
+    QString catalogueAddress = Catalogue::address();
 
     static Services real();
 };

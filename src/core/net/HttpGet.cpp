@@ -60,7 +60,7 @@ void HttpGet::start(const QUrl& url) {
     cancel();
     received_ = 0;
     total_ = -1;
-    requested_ = url;
+    current_ = url;
     QNetworkRequest request(url);
     request.setRawHeader("Accept-Encoding", "identity");
     reply_ = manager_.get(request);
@@ -106,11 +106,12 @@ void HttpGet::onRedirected(const QUrl& next) {
     inactivity_.start();
     if (!isWebAddress(next))
         return fail(notWebAddress(next));
-    if (requested_.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
+    if (current_.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
         next.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("The server sent the secure transfer on to the insecure "
                                    "address \"%1\".")
                         .arg(next.toString()));
+    current_ = next;
     emit reply_->redirectAllowed();
 }
 

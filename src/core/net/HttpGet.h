@@ -67,7 +67,7 @@ class HttpGet : public QObject {
 
     QNetworkAccessManager manager_;
     QPointer<QNetworkReply> reply_;
-    QUrl requested_;
+    QUrl current_; // the address requested last, redirects included
     QTimer inactivity_;
     std::chrono::milliseconds inactivityLimit_ = DefaultInactivityLimit;
     qint64 received_ = 0;

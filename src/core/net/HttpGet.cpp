@@ -19,7 +19,8 @@ bool isSuccess(const QNetworkReply& reply) {
 
 QString answered(const QNetworkReply& reply) {
     const QString phrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    return QStringLiteral("The server answered %1 %2.").arg(statusOf(reply)).arg(phrase).trimmed();
+    return QStringLiteral("The server answered %1.")
+        .arg(QStringLiteral("%1 %2").arg(statusOf(reply)).arg(phrase).trimmed());
 }
 
 // Qt refuses some such redirects itself, before they reach onRedirected().

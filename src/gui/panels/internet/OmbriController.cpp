@@ -102,7 +102,8 @@ void OmbriController::showCatalogue() {
 // A cancelled dialog starts nothing; a running download goes on until a new
 // one has been accepted.
 void OmbriController::treeClick() {
-    const std::optional<Entry> entry = entryFor(TreeNodes::selectedKey(*tree_));
+    const QString key = TreeNodes::selectedKey(*tree_);
+    const std::optional<Entry> entry = entryFor(key);
     if (!entry)
         return;
     bar_->setVisible(true);
@@ -112,9 +113,9 @@ void OmbriController::treeClick() {
     reportingFailure(context_.messages, [&] {
         const QString address = reader_.readValue(localCopy_, entry->section, entry->addressKey);
         if (address.trimmed().isEmpty())
-            throw ComponentError(
-                QStringLiteral("The MP3 list gives no download address for \"%1\".")
-                    .arg(tree_->selectedItems().value(0)->text(0)));
+            throw ComponentError(QStringLiteral("The MP3 list gives no download address for "
+                                                "\"%1\".")
+                                     .arg(TreeNodes::find(*tree_, key)->text(0)));
         dl_.setTargetFile(*target);
         dl_.startDownload(address);
     });

@@ -1,7 +1,5 @@
 #include "gui/panels/internet/TreeNodes.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <stdexcept>
@@ -11,25 +9,6 @@ namespace TreeNodes {
 namespace {
 constexpr int KeyRole = Qt::UserRole;
 
-// Forwards the release of a left click in the tree's viewport.
-class ClickFilter : public QObject {
-  public:
-    ClickFilter(QObject* parent, std::function<void()> handler)
-        : QObject(parent), handler_(std::move(handler)) {}
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            // Once the tree has seen the click too, and outside its mouse
-            // handling, since the handler may show a modal dialog.
-            QMetaObject::invokeMethod(this, handler_, Qt::QueuedConnection);
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::function<void()> handler_;
-};
 } // namespace
 
 QTreeWidgetItem* add(QTreeWidget& tree, const QString& relativeKey, Relationship relationship,
@@ -74,8 +53,12 @@ QString selectedKey(const QTreeWidget& tree) {
     return selected.isEmpty() ? QString() : keyOf(*selected.first());
 }
 
+// Queued, so that the handler runs once the tree has finished with the
+// click, outside its mouse handling: it may show a modal dialog.
 void onClick(QTreeWidget& tree, QObject* context, std::function<void()> handler) {
-    tree.viewport()->installEventFilter(new ClickFilter(context, std::move(handler)));
+    QObject::connect(
+        &tree, &QTreeWidget::itemClicked, context, [handler = std::move(handler)] { handler(); },
+        Qt::QueuedConnection);
 }
 
 } // namespace TreeNodes

@@ -24,9 +24,9 @@ QString keyOf(const QTreeWidgetItem& node);
 // The key of the selected node; empty when none is selected.
 QString selectedKey(const QTreeWidget& tree);
 
-// Runs `handler` after each click of the mouse in the tree, on a node or not,
-// once the click has selected what it selects: like the tree control's click
-// event, the handler acts on whatever node is selected then.
+// Runs `handler` after each click of the mouse on a node, once the click has
+// selected it; a click on a branch's expand button or beside the nodes is
+// none. Like the tree control's click event, the handler reads the selection.
 void onClick(QTreeWidget& tree, QObject* context, std::function<void()> handler);
 
 } // namespace TreeNodes

@@ -114,20 +114,26 @@ class LinksPanelTest : public QObject {
         QVERIFY(t.messages->shown.isEmpty());
     }
 
-    // A click acts on the selected node: with none, nothing; a further click
-    // on a selected link opens it again.
+    // With no node selected a click opens nothing; a further click on a
+    // selected link opens it again, and opening a branch with its expand
+    // button while a link is selected does not.
     void clickActsOnTheSelection() {
         TestWindow t;
         Form1& window = t.build();
         showPanel(window, "links");
         auto& tree = *t.control<QTreeWidget>("tree");
-        const QPoint belowTheNodes(20, tree.viewport()->height() - 5);
-        clickAt(tree, belowTheNodes);
+        clickAt(tree, QPoint(20, tree.viewport()->height() - 5));
         QVERIFY(t.browser->opened.isEmpty());
         clickNode(tree, "S3");
         clickNode(tree, "S3");
         QCOMPARE(t.browser->opened.size(), 2);
         QCOMPARE(t.browser->opened.at(1), t.browser->opened.at(0));
+        QTreeWidgetItem* bands = TreeNodes::find(tree, "B");
+        const QRect row = tree.visualItemRect(bands);
+        clickAt(tree, QPoint(row.left() - tree.indentation() / 2, row.center().y()));
+        QVERIFY(bands->isExpanded());
+        QCOMPARE(TreeNodes::selectedKey(tree), QStringLiteral("S3"));
+        QCOMPARE(t.browser->opened.size(), 2);
         QVERIFY(t.messages->shown.isEmpty());
     }
 };

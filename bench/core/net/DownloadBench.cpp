@@ -48,8 +48,17 @@ std::vector<char*> argvOf(std::vector<std::string>& command) {
     return argv;
 }
 
-// Runs `command` to its end, its output to /dev/null; returns the wall seconds.
-double secondsOf(std::vector<std::string> command) {
+struct Usage {
+    double wall = 1e300; // seconds
+    double cpu = 1e300;  // seconds, user and system
+};
+
+Usage best(Usage a, Usage b) {
+    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
+}
+
+// Runs `command` to its end, its output to /dev/null, and times it.
+Usage usageOf(std::vector<std::string> command) {
     std::vector<char*> argv = argvOf(command);
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -61,9 +70,11 @@ double secondsOf(std::vector<std::string> command) {
     posix_spawn_file_actions_destroy(&quiet);
     require(spawned == 0, "cannot run " + command[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     require(WIFEXITED(status) && WEXITSTATUS(status) == 0, command[0] + " failed");
-    return double(timer.nsecsElapsed()) / 1e9;
+    const auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {double(timer.nsecsElapsed()) / 1e9, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 // Wrapper mode: runs the command and prints its peak resident memory in KiB.
@@ -208,30 +219,32 @@ void run(const QString& folder, qint64 megabytes) {
     QTemporaryDir dir(folder + "/download-bench-XXXXXX");
     require(dir.isValid(), "cannot create the bench folder");
     const QString source = dir.filePath("source.bin");
-    const QString ours = dir.filePath("ours.mp3");
-    const QString theirs = dir.filePath("curl.mp3");
+    const QString oursFile = dir.filePath("ours.mp3");
+    const QString curlFile = dir.filePath("curl.mp3");
     writeSource(source, megabytes);
     signal(SIGPIPE, SIG_IGN); // a client that goes early must not end the server
     const FileServer server(source.toStdString());
     const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/a.mp3";
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::vector<std::string> oursCommand{self, "--fetch", address, ours.toStdString()};
-    const std::vector<std::string> curlCommand{"curl", "-s", "-o", theirs.toStdString(), address};
+    const std::vector<std::string> oursCommand{self, "--fetch", address, oursFile.toStdString()};
+    const std::vector<std::string> curlCommand{"curl", "-s", "-o", curlFile.toStdString(), address};
 
-    double best = 1e300, bestCurl = 1e300, bestCurlFlushed = 1e300;
+    Usage ours, curl;
+    double curlFlushed = 1e300;
     for (int run = 0; run < Runs; ++run) {
-        best = std::min(best, secondsOf(oursCommand));
-        const double curl = secondsOf(curlCommand);
-        bestCurl = std::min(bestCurl, curl);
-        bestCurlFlushed = std::min(bestCurlFlushed, curl + flushSeconds(theirs));
+        ours = best(ours, usageOf(oursCommand));
+        const Usage once = usageOf(curlCommand);
+        curl = best(curl, once);
+        curlFlushed = std::min(curlFlushed, once.wall + flushSeconds(curlFile));
     }
-    require(sameBytes(source, ours) && sameBytes(source, theirs),
+    require(sameBytes(source, oursFile) && sameBytes(source, curlFile),
             "a downloaded file differs from the served one");
     std::printf("download of %lld MB over loopback, best of %d:\n"
-                "  ours %.3f s, curl -o %.3f s (%.3f s with its file flushed)\n"
-                "  ratio %.3f, against the flushed file %.3f (goal <= 1.1)\n",
-                megabytes, Runs, best, bestCurl, bestCurlFlushed, best / bestCurl,
-                best / bestCurlFlushed);
+                "  ours %.3f s (cpu %.3f s), curl -o %.3f s (cpu %.3f s, %.3f s with its file "
+                "flushed)\n"
+                "  ratio %.3f, cpu %.3f, against the flushed file %.3f (goal <= 1.1)\n",
+                megabytes, Runs, ours.wall, ours.cpu, curl.wall, curl.cpu, curlFlushed,
+                ours.wall / curl.wall, ours.cpu / curl.cpu, ours.wall / curlFlushed);
 
     const double floor = peakMb(self, {"true"});
     const double oursPeak = peakMb(self, oursCommand);

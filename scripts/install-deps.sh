@@ -11,8 +11,12 @@ packages=(
   libtag1-dev libmpg123-dev libmp3lame-dev libsndfile1-dev
   libcdio-dev libcdio-paranoia-dev libburn-dev
   fonts-dejavu-core fonts-liberation2
+  # https certificates; opening web links in the browser
+  ca-certificates xdg-utils
   # outside checks used by the tests and benchmarks
   mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk
+  # test certificates for https; the download benchmark's reference
+  openssl curl
   # real-window smoke test and accessibility check
   xvfb xauth xdotool python3-xlib at-spi2-core python3-pyatspi dbus-x11 imagemagick
 )

@@ -5,6 +5,8 @@
 #include "gui/panels/cd/RipperController.h"
 #include "gui/panels/convert/DecoderPanel.h"
 #include "gui/panels/convert/EncoderPanel.h"
+#include "gui/panels/internet/LinksController.h"
+#include "gui/panels/internet/OmbriController.h"
 #include "gui/panels/playlist/PlaylistController.h"
 #include "gui/panels/single/SingleFileController.h"
 
@@ -26,4 +28,6 @@ void Form1::createControllers() {
     if (!services_.initRipper) // a test may have put in its own
         services_.initRipper = [controller = ripper.get()] { controller->initRipper(); };
     controllers_.push_back(std::move(ripper));
+    controllers_.push_back(std::make_unique<LinksController>(context_, *services_.urlOpener));
+    controllers_.push_back(std::make_unique<OmbriController>(context_, services_.catalogueAddress));
 }

@@ -9,10 +9,13 @@ std::optional<QString> ScriptedFileChooser::choose(FileDialogKind kind, const QS
 TestWindow::TestWindow() {
     auto scripted = std::make_unique<ScriptedFileChooser>();
     auto recording = std::make_unique<RecordingMessages>();
+    auto opener = std::make_unique<RecordingUrlOpener>();
     chooser = scripted.get();
     messages = recording.get();
+    browser = opener.get();
     services.fileChooser = std::move(scripted);
     services.messages = std::move(recording);
+    services.urlOpener = std::move(opener);
 }
 
 Form1& TestWindow::build() {

@@ -3,6 +3,7 @@
 #include "gui/app/FileDialog.h"
 #include "gui/app/Form1.h"
 #include "gui/app/MessageService.h"
+#include "gui/app/UrlOpener.h"
 
 #include <QList>
 #include <QQueue>
@@ -40,7 +41,15 @@ class RecordingMessages : public MessageService {
     QList<Message> shown;
 };
 
-// The real window with scripted dialogs and recorded message boxes.
+// Addresses recorded instead of opened in a browser.
+class RecordingUrlOpener : public UrlOpener {
+  public:
+    void open(const QUrl& address) override { opened.append(address); }
+    QList<QUrl> opened;
+};
+
+// The real window with scripted dialogs, recorded message boxes and a
+// recording browser.
 // Adjust `services` before calling build() to replace further components.
 struct TestWindow {
     TestWindow();
@@ -49,6 +58,7 @@ struct TestWindow {
     Services services;
     ScriptedFileChooser* chooser; // owned by the window once built
     RecordingMessages* messages;  // owned by the window once built
+    RecordingUrlOpener* browser;  // owned by the window once built
     std::unique_ptr<Form1> window;
 
     template <class T> T* control(const QString& name) {

@@ -7,6 +7,7 @@
 #include "gui/app/Panels.h"
 #include "gui/app/Steps.h"
 #include "gui/app/WindowHelper.h"
+#include "gui/panels/internet/LinkDirectory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -151,9 +153,9 @@ void Form1::makebk() {
         context_.control<PictureBox>(QString::fromLatin1(name))->setPicture(picture);
 }
 
-// The link directory is filled with its own panel's work; until then the tree
-// stays empty.
-void Form1::makeNodes() {}
+void Form1::makeNodes() {
+    LinkDirectory::fill(*context_.control<QTreeWidget>(QStringLiteral("tree")));
+}
 
 void Form1::makeGroup() {
     if (!navigation_->addGroup(windowTitle(), 0, 1))

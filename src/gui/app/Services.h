@@ -4,8 +4,10 @@
 #include "core/audio/Mpg123Decoder.h"
 #include "core/cd/AudioCdWriter.h"
 #include "core/cd/CdioReader.h"
+#include "core/net/Catalogue.h"
 #include "gui/app/FileDialog.h"
 #include "gui/app/MessageService.h"
+#include "gui/app/UrlOpener.h"
 
 #include <QCoreApplication>
 #include <functional>
@@ -30,6 +32,9 @@ struct Services {
     std::function<void()> endProgram = [] { QCoreApplication::exit(1); };
     // The CD reader: drives and disc images.
     std::unique_ptr<ACD> cdReader = std::make_unique<CdioReader>();
+    // The browser behind the link directory, and where the catalogue comes from.
+    std::unique_ptr<UrlOpener> urlOpener = std::make_unique<DesktopUrlOpener>();
+    QString catalogueAddress = Catalogue::address();
 
     static Services real();
 };

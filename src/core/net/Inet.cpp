@@ -1,0 +1,23 @@
+#include "core/net/Inet.h"
+
+Inet::Inet(QObject* parent) : QObject(parent) {
+    connect(&get_, &HttpGet::received, this, [this](const QByteArray& data) {
+        if (document_.size() + data.size() > SizeLimit)
+            return get_.fail(QStringLiteral("The catalogue is larger than %1 bytes; it was not "
+                                            "taken.")
+                                 .arg(SizeLimit));
+        document_ += data;
+    });
+    connect(&get_, &HttpGet::completed, this,
+            [this] { emit fetched(std::exchange(document_, {})); });
+    connect(&get_, &HttpGet::failed, this, [this](const QString& reason) {
+        document_.clear();
+        emit failed(reason);
+    });
+}
+
+void Inet::fetchUrl(const QString& address) {
+    const QUrl url = HttpGet::webAddress(address);
+    document_.clear();
+    get_.start(url);
+}

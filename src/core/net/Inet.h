@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/net/HttpGet.h"
+
+#include <QByteArray>
+#include <QObject>
+
+// The catalogue transfer: one document fetched whole into memory. Besides
+// every failure of HttpGet, a document larger than the size limit (1 MiB) is
+// a failure: a catalogue is a few kilobytes, anything far larger is not one.
+class Inet : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr qint64 SizeLimit = 1024 * 1024;
+
+    explicit Inet(QObject* parent = nullptr);
+
+    // Starts fetching `address`; fetched() or failed() follows. Throws
+    // ComponentError, before any request, for an address that is not http
+    // or https with a host.
+    void fetchUrl(const QString& address);
+    bool isRunning() const { return get_.isRunning(); }
+    void setInactivityLimit(std::chrono::milliseconds limit) { get_.setInactivityLimit(limit); }
+
+  signals:
+    void fetched(const QByteArray& document);
+    void failed(const QString& reason);
+
+  private:
+    HttpGet get_;
+    QByteArray document_;
+};

@@ -1,0 +1,148 @@
+#include "gui/panels/internet/OmbriController.h"
+
+#include "core/ComponentError.h"
+#include "core/net/Catalogue.h"
+#include "gui/app/Controls.h"
+#include "gui/app/Steps.h"
+#include "gui/panels/internet/TreeNodes.h"
+
+#include <QLabel>
+#include <QTreeWidget>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using TreeNodes::Relationship;
+
+constexpr int LatestCount = 5;
+constexpr int PickCount = 20;
+constexpr int BarSteps = 1000;
+
+QString numbered(const char* word, int number) {
+    return QLatin1String(word) + QString::number(number);
+}
+
+// Where the catalogue keeps the address of the file that a tree key stands for.
+struct Entry {
+    QString section;
+    QString addressKey;
+};
+
+std::optional<Entry> entryFor(const QString& key) {
+    for (int n = 1; n <= LatestCount; ++n)
+        if (key == numbered("Name", n))
+            return Entry{QStringLiteral("Latest"), numbered("URL", n)};
+    for (int n = 1; n <= PickCount; ++n)
+        if (key == numbered("Pick", n))
+            return Entry{QStringLiteral("picks"), numbered("URL", n)};
+    return std::nullopt;
+}
+
+} // namespace
+
+OmbriController::OmbriController(PanelContext& context, QString catalogueAddress)
+    : context_(context), catalogueAddress_(std::move(catalogueAddress)),
+      localCopy_(Catalogue::localCopyPath()),
+      retrieve_(context.control<QPushButton>(QStringLiteral("FlatBttn13"))),
+      tree_(context.control<QTreeWidget>(QStringLiteral("Ombri1"))),
+      bar_(context.control<FloatProgressBar>(QStringLiteral("dl"))),
+      byteCount_(context.control<QLabel>(QStringLiteral("Label47"))) {
+    connect(retrieve_, &QPushButton::clicked, this, &OmbriController::ombriDL);
+    connect(&inet_, &Inet::fetched, this, &OmbriController::storeAndShow);
+    connect(&inet_, &Inet::failed, this, [this](const QString& reason) {
+        showError(QStringLiteral("The MP3 list could not be retrieved from %1.\n%2")
+                      .arg(catalogueAddress_, reason));
+        retrieve_->setEnabled(true);
+    });
+    TreeNodes::onClick(*tree_, this, [this] { treeClick(); });
+    connect(&dl_, &FSProgDL::downloadProgress, this, &OmbriController::showProgress);
+    connect(&dl_, &FSProgDL::downloadFailed, this, &OmbriController::downloadFailed);
+}
+
+// The button stays disabled until the fetch has ended; the tree and the local
+// copy change only when a whole catalogue has arrived.
+void OmbriController::ombriDL() {
+    retrieve_->setEnabled(false);
+    if (!reportingFailure(context_.messages, [this] { inet_.fetchUrl(catalogueAddress_); }))
+        retrieve_->setEnabled(true);
+}
+
+void OmbriController::storeAndShow(const QByteArray& catalogue) {
+    reportingFailure(context_.messages, [&] {
+        Catalogue::store(catalogue, localCopy_);
+        showCatalogue();
+    });
+    retrieve_->setEnabled(true);
+}
+
+// The 27 nodes, whatever the copy holds: a missing name gives an empty caption.
+void OmbriController::showCatalogue() {
+    QStringList latest, picks;
+    for (int n = 1; n <= LatestCount; ++n)
+        latest << reader_.readValue(localCopy_, QStringLiteral("Latest"), numbered("Name", n));
+    for (int n = 1; n <= PickCount; ++n)
+        picks << reader_.readValue(localCopy_, QStringLiteral("picks"), numbered("Name", n));
+
+    tree_->clear();
+    TreeNodes::add(*tree_, {}, Relationship::Last, QStringLiteral("Latest"),
+                   QStringLiteral("Latest MP3s"));
+    for (int n = 1; n <= LatestCount; ++n)
+        TreeNodes::add(*tree_, n == 1 ? QStringLiteral("Latest") : numbered("Name", n - 1),
+                       n == 1 ? Relationship::Child : Relationship::Next, numbered("Name", n),
+                       latest[n - 1]);
+    TreeNodes::add(*tree_, {}, Relationship::Last, QStringLiteral("picks"),
+                   QStringLiteral("Our Picks"));
+    for (int n = 1; n <= PickCount; ++n)
+        TreeNodes::add(*tree_, n == 1 ? QStringLiteral("picks") : numbered("Pick", n - 1),
+                       n == 1 ? Relationship::Child : Relationship::Next, numbered("Pick", n),
+                       picks[n - 1]);
+}
+
+// A cancelled dialog starts nothing; a running download goes on until a new
+// one has been accepted.
+void OmbriController::treeClick() {
+    const QString key = TreeNodes::selectedKey(*tree_);
+    const std::optional<Entry> entry = entryFor(key);
+    if (!entry)
+        return;
+    bar_->setVisible(true);
+    const std::optional<QString> target = context_.dialogs[QStringLiteral("dldir")].show();
+    if (!target)
+        return;
+    reportingFailure(context_.messages, [&] {
+        const QString address = reader_.readValue(localCopy_, entry->section, entry->addressKey);
+        if (address.trimmed().isEmpty())
+            throw ComponentError(QStringLiteral("The MP3 list gives no download address for "
+                                                "\"%1\".")
+                                     .arg(TreeNodes::find(*tree_, key)->text(0)));
+        dl_.setTargetFile(*target);
+        dl_.startDownload(address);
+    });
+}
+
+// "N of M bytes", or "N bytes" and a busy bar while the size is unknown.
+void OmbriController::showProgress() {
+    const qint64 received = dl_.bytesReceived();
+    const qint64 total = dl_.totalBytes();
+    if (total < 0) {
+        bar_->setRange(0, 0);
+        byteCount_->setText(QStringLiteral("%1 bytes").arg(received));
+        return;
+    }
+    bar_->setRange(0, BarSteps);
+    bar_->setValue(total == 0 ? BarSteps
+                              : int(std::clamp<qint64>(received * BarSteps / total, 0, BarSteps)));
+    byteCount_->setText(QStringLiteral("%1 of %2 bytes").arg(received).arg(total));
+}
+
+// The count stays as it was; the bar empties so that it shows nothing running.
+void OmbriController::downloadFailed(const QString& reason) {
+    bar_->setRange(0, BarSteps);
+    bar_->setValue(0);
+    showError(QStringLiteral("The download into \"%1\" failed.\n%2").arg(dl_.targetFile(), reason));
+}
+
+void OmbriController::showError(const QString& reason) {
+    context_.messages.show(QStringLiteral("ERROR"), reason, MessageIcon::Error);
+}

@@ -1,0 +1,92 @@
+#include "core/ComponentError.h"
+#include "core/net/Catalogue.h"
+#include "core/net/Inet.h"
+#include "support/HttpTestServer.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Fault = HttpTestServer::Fault;
+using Reply = HttpTestServer::Reply;
+
+class CatalogueTransferTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // The whole document, however it is framed; a document past the size
+    // limit is refused even when the server declares no length.
+    void fetchesTheWholeDocumentUpToTheLimit_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("taken");
+        const QByteArray limit(Inet::SizeLimit, 'x');
+        QTest::newRow("content-length") << Reply::ok("[Latest]\r\nName1=a\r\n") << true;
+        QTest::newRow("chunked") << Reply::ok("[Latest]\r\nName1=a\r\n", Fault::Chunked) << true;
+        QTest::newRow("exactly the limit") << Reply::ok(limit) << true;
+        QTest::newRow("one byte more") << Reply::ok(limit + 'x') << false;
+        QTest::newRow("one byte more, no length")
+            << Reply::ok(limit + 'x', Fault::NoLength) << false;
+    }
+    void fetchesTheWholeDocumentUpToTheLimit() {
+        QFETCH(Reply, reply);
+        QFETCH(bool, taken);
+        HttpTestServer server;
+        server.route("/MP3s.ini", reply);
+        Inet inet;
+        QSignalSpy fetched(&inet, &Inet::fetched);
+        QSignalSpy failed(&inet, &Inet::failed);
+        inet.fetchUrl(server.url("/MP3s.ini").toString());
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.size() + failed.size(), 1, 10000);
+        QCOMPARE(fetched.size(), taken ? 1 : 0);
+        if (taken)
+            QCOMPARE(fetched.at(0).at(0).toByteArray(), reply.body);
+        else
+            QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("larger than 1048576")));
+        QVERIFY(!inet.isRunning());
+    }
+
+    void refusesOtherAddressesBeforeAnyRequest() {
+        Inet inet;
+        QVERIFY_THROWS_EXCEPTION(ComponentError,
+                                 inet.fetchUrl(QStringLiteral("file:///etc/passwd")));
+        QVERIFY_THROWS_EXCEPTION(ComponentError, inet.fetchUrl(QString()));
+        QVERIFY(!inet.isRunning());
+    }
+
+    // A shorter catalogue never leaves the tail of a longer one, and the
+    // folder is made when it is missing.
+    void storesTheCopyWholeAndAlone() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("new folder/MP3s.ini"));
+        Catalogue::store(QByteArray(5000, 'a'), path);
+        Catalogue::store("short", path);
+        QCOMPARE(readBytes(path), QByteArray("short"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("new folder"))).entryList(QDir::Files),
+                 QStringList{"MP3s.ini"});
+    }
+
+    void storeFailsWithAReason() {
+        QTemporaryDir dir;
+        writeBytes(dir.filePath(QStringLiteral("file")), "x");
+        QVERIFY_THROWS_EXCEPTION(
+            ComponentError, Catalogue::store("x", dir.filePath(QStringLiteral("file/MP3s.ini"))));
+    }
+
+    // The setting first, then the environment, then the built-in address.
+    void addressComesFromSettingThenEnvironment() {
+        QSettings().remove(QStringLiteral("catalogue/url"));
+        qunsetenv("QUELTA_CATALOGUE_URL");
+        QCOMPARE(Catalogue::address(), QString::fromLatin1(Catalogue::DefaultAddress));
+        QVERIFY(QUrl(Catalogue::address()).path() == QStringLiteral("/MP3s.ini"));
+        qputenv("QUELTA_CATALOGUE_URL", "http://127.0.0.1:1/env.ini");
+        QCOMPARE(Catalogue::address(), QStringLiteral("http://127.0.0.1:1/env.ini"));
+        QSettings().setValue(QStringLiteral("catalogue/url"), QStringLiteral("http://h/set.ini"));
+        QCOMPARE(Catalogue::address(), QStringLiteral("http://h/set.ini"));
+        QSettings().remove(QStringLiteral("catalogue/url"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CatalogueTransferTest)
+#include "CatalogueTransferTest.moc"

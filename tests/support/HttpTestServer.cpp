@@ -1,0 +1,202 @@
+#include "support/HttpTestServer.h"
+
+#include "support/TestFiles.h"
+#include "support/Tools.h"
+
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <stdexcept>
+#include <sys/socket.h>
+
+namespace {
+
+void resetConnection(QTcpSocket* socket) {
+    const linger abortive{1, 0}; // close with RST instead of FIN
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                 sizeof abortive);
+    socket->abort();
+}
+
+void later(QTcpSocket* socket, void (*step)(QTcpSocket*)) {
+    socket->flush();
+    QTimer::singleShot(50, socket, [socket, step] { step(socket); });
+}
+
+QByteArray chunk(QByteArrayView data) {
+    return QByteArray::number(data.size(), 16) + "\r\n" + data.toByteArray() + "\r\n";
+}
+
+bool isChunked(HttpTestServer::Fault fault) {
+    return fault == HttpTestServer::Fault::Chunked || fault == HttpTestServer::Fault::ChunkedCut;
+}
+
+} // namespace
+
+HttpTestServer::Reply HttpTestServer::Reply::ok(QByteArray body, Fault fault, qint64 cutAt) {
+    Reply reply;
+    reply.body = std::move(body);
+    reply.fault = fault;
+    reply.cutAt = cutAt;
+    return reply;
+}
+
+HttpTestServer::Reply HttpTestServer::Reply::redirect(const QByteArray& location, int status) {
+    Reply reply;
+    reply.status = status;
+    reply.reason = "Moved";
+    reply.body = "moved";
+    reply.headers = {{"Location", location}};
+    return reply;
+}
+
+HttpTestServer::HttpTestServer() : server_(std::make_unique<QTcpServer>()) {
+    listen();
+}
+
+HttpTestServer::HttpTestServer(const QSslConfiguration& tls) : tls_(true) {
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    server_ = std::move(server);
+    listen();
+}
+
+HttpTestServer::~HttpTestServer() = default;
+
+void HttpTestServer::listen() {
+    if (!server_->listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("test server cannot listen: " +
+                                 server_->errorString().toStdString());
+    // Plain connections come at once, TLS ones after their handshake.
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = server_->nextPendingConnection())
+            serve(socket);
+    });
+}
+
+QUrl HttpTestServer::url(const QByteArray& path) const {
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(tls_ ? "https" : "http")
+                    .arg(server_->serverPort())
+                    .arg(QString::fromLatin1(path)));
+}
+
+void HttpTestServer::serve(QTcpSocket* socket) {
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto pending = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, pending] {
+        pending->append(socket->readAll());
+        const qsizetype end = pending->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = pending->left(end).split('\n');
+        pending->clear(); // one request per connection: every reply closes it
+        Request request;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.path = first.value(1);
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                request.headers[line.left(colon).trimmed().toLower()] =
+                    line.mid(colon + 1).trimmed();
+        }
+        requests_.append(request);
+        respond(socket, request);
+    });
+}
+
+void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
+    const auto found = routes_.constFind(request.path);
+    Reply missing = Reply::ok("no such path\n");
+    missing.status = 404;
+    missing.reason = "Not Found";
+    const Reply reply = found != routes_.cend() ? *found : missing;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    if (isChunked(reply.fault))
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (reply.fault != Fault::NoLength && reply.sendLength)
+        head += "Content-Length: " +
+                QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength
+                                                             : reply.body.size()) +
+                "\r\n";
+    socket->write(head + "Connection: close\r\n\r\n");
+    const QByteArray cut = reply.body.left(reply.cutAt);
+    switch (reply.fault) {
+    case Fault::None:
+    case Fault::NoLength:
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+        break;
+    case Fault::Chunked:
+        for (qsizetype at = 0; at < reply.body.size(); at += 4096)
+            socket->write(chunk(QByteArrayView(reply.body)
+                                    .sliced(at)
+                                    .first(qMin<qsizetype>(4096, reply.body.size() - at))));
+        socket->write("0\r\n\r\n");
+        socket->disconnectFromHost();
+        break;
+    case Fault::ChunkedCut:
+        socket->write(chunk(cut));
+        socket->disconnectFromHost();
+        break;
+    case Fault::CloseAfter:
+        socket->write(cut);
+        socket->disconnectFromHost();
+        break;
+    case Fault::ResetAfter:
+        socket->write(cut);
+        later(socket, resetConnection);
+        break;
+    case Fault::StallAfter:
+        socket->write(cut);
+        break;
+    case Fault::Drip: {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
+            socket->write(reply.body.mid(*sent, reply.dripBytes));
+            *sent += reply.dripBytes;
+            if (*sent >= reply.body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(reply.dripMs);
+        break;
+    }
+    }
+}
+
+TestCertificate::TestCertificate() {
+    if (!folder_.isValid())
+        throw std::runtime_error("no temporary folder for the test certificate");
+    runToolOrThrow(QStringLiteral("openssl"),
+                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                    "subjectAltName=IP:127.0.0.1", "-keyout", folder_.filePath("key.pem"), "-out",
+                    folder_.filePath("cert.pem")});
+}
+
+QSslConfiguration TestCertificate::serverConfiguration() const {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(readBytes(folder_.filePath("cert.pem"))));
+    tls.setPrivateKey(QSslKey(readBytes(folder_.filePath("key.pem")), QSsl::Ec));
+    return tls;
+}
+
+TestCertificate::Trust::Trust(const TestCertificate& certificate)
+    : saved(QSslConfiguration::defaultConfiguration()) {
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(QSslCertificate(readBytes(certificate.folder_.filePath("cert.pem"))));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+}
+
+TestCertificate::Trust::~Trust() {
+    QSslConfiguration::setDefaultConfiguration(saved);
+}

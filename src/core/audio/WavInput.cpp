@@ -4,6 +4,8 @@
 #include "core/audio/BackgroundJob.h"
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -132,13 +134,19 @@ void WavInput::seek(qint64 frame) {
 }
 
 // Integer samples go to LAME at full precision, scaled to the range of int;
-// float samples as they are, so that peaks above full scale are kept.
+// float samples as they are, so that peaks above full scale are kept, but
+// within what LAME can take: a NaN, an infinity or an absurd peak in a damaged
+// file would trip its internal assertions and end the program.
 int WavInput::read(int* samples, int frames) {
     return checked(sf_readf_int(file_, samples, frames));
 }
 
 int WavInput::read(float* samples, int frames) {
-    return checked(sf_readf_float(file_, samples, frames));
+    constexpr float Peak = 8.0f; // 18 dB above full scale
+    const int got = checked(sf_readf_float(file_, samples, frames));
+    for (float& sample : std::span(samples, static_cast<std::size_t>(got) * static_cast<std::size_t>(info().channels)))
+        sample = std::isfinite(sample) ? std::clamp(sample, -Peak, Peak) : 0.0f;
+    return got;
 }
 
 int WavInput::checked(sf_count_t got) {

@@ -1,6 +1,7 @@
 #include "gui/panels/cd/RecorderController.h"
 
 #include "core/ComponentError.h"
+#include "core/text/DroppedFiles.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Steps.h"
 
@@ -12,21 +13,11 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QRadioButton>
-#include <QUrl>
 
 namespace {
 const QString AppTitle = QStringLiteral("Quelta Pro"); // boxes without a title of their own
 constexpr int SpeedFactors[] = {1, 2, 4};
 constexpr int StartSpeed = 1; // "x 2"
-
-// The local files of a drop, in drop order.
-QStringList droppedFiles(const QMimeData& data) {
-    QStringList paths;
-    for (const QUrl& url : data.urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
-}
 } // namespace
 
 RecorderController::RecorderController(PanelContext& context, ACDWRITE& writer,

@@ -1,5 +1,6 @@
 #include "gui/panels/cd/RipperController.h"
 
+#include "core/text/DroppedFiles.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Steps.h"
 
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
-#include <QUrl>
 
 namespace {
 const QString ApplicationTitle = QStringLiteral("Quelta Pro");
@@ -24,13 +24,10 @@ QString numberedName(const QString& path, int track) {
 }
 
 QStringList droppedCueSheets(const QDropEvent& event) {
-    QStringList cues;
-    if (!event.mimeData()->hasUrls())
-        return cues;
-    for (const QUrl& url : event.mimeData()->urls())
-        if (url.isLocalFile() &&
-            url.toLocalFile().endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
-            cues << url.toLocalFile();
+    QStringList cues = droppedFiles(*event.mimeData());
+    cues.removeIf([](const QString& path) {
+        return !path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive);
+    });
     return cues;
 }
 } // namespace

@@ -1,12 +1,12 @@
 #include "gui/panels/single/SingleFileController.h"
 
+#include "core/text/DroppedFiles.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Steps.h"
 
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QUrl>
 #include <algorithm>
 #include <optional>
 
@@ -78,10 +78,10 @@ std::optional<QString> SingleFileController::droppedFile(const QWidget* target,
     const QWidget* under = target->childAt(event.position().toPoint());
     if (under && !dropTargets_.contains(under))
         return std::nullopt;
-    for (const QUrl& url : event.mimeData()->urls())
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    return std::nullopt;
+    const QStringList files = droppedFiles(*event.mimeData());
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
 }
 
 void SingleFileController::dropFile(const QString& path) {

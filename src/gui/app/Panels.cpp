@@ -1,7 +1,7 @@
 #include "gui/app/Panels.h"
 
-#include "gui/app/PanelBuilder.h"
 #include "core/tags/Genres.h"
+#include "gui/app/PanelBuilder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -246,8 +246,7 @@ void buildExport(QWidget* panel) {
                     QStringLiteral("Browse for the MP3 file to export"));
     b.button(QStringLiteral("FlatBttn6"), QStringLiteral("Export MP3 Tags to Text File"),
              QRect(8, 190, 281, 24));
-    QTreeWidget* rows = b.treeView(QStringLiteral("ListView2"), QRect(8, 220, 281, 60));
-    rows->hide();
+    b.listView(QStringLiteral("ListView2"), {}, QRect(8, 220, 281, 60))->hide();
 }
 
 void buildPlay(QWidget* panel) {
@@ -258,11 +257,8 @@ void buildPlay(QWidget* panel) {
                            "players that support WinAmp compatible playlists or edit existing "
                            "ones."),
             QRect(48, 8, 241, 44));
-    QTreeWidget* list = b.treeView(QStringLiteral("ListView1"), QRect(8, 56, 281, 196));
-    list->setHeaderHidden(false);
-    list->setHeaderLabels({QStringLiteral("Location")});
-    list->setRootIsDecorated(false);
-    list->setAccessibleName(QStringLiteral("Playlist"));
+    b.listView(QStringLiteral("ListView1"), QStringLiteral("Location"), QRect(8, 56, 281, 196))
+        ->setAccessibleName(QStringLiteral("Playlist"));
     const char* buttons[][2] = {{"FlatBttn7", "Add File"},
                                 {"FlatBttn4", "Clear File"},
                                 {"FlatBttn9", "Open"},

@@ -12,7 +12,8 @@ struct Entry {
     int number;
 };
 
-// Box order; the spellings are the program's own and are kept as they are.
+// Box order. Some names differ from the ID3v1 list ("Abient" for 26):
+// they are the names the boxes show and the lookup matches, so they stay.
 constexpr std::array<Entry, 79> Table{{
     {"Acid", 34},
     {"Acid Jazz", 74},

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <optional>
 
-// The program's own genre vocabulary: the 79 names the genre boxes offer, each
-// with its ID3v1 genre number, and five second spellings the lookup accepts.
+// Our genre vocabulary: the 79 names the genre boxes offer, each with its
+// ID3v1 genre number, and five second spellings the lookup accepts.
 namespace Genres {
 
 // The 79 names in the order the genre boxes list them.

@@ -308,8 +308,10 @@ void buildOmbri(QWidget* panel) {
     b.treeView(QStringLiteral("Ombri1"), QRect(8, 36, 281, 222))
         ->setAccessibleName(QStringLiteral("MP3 catalogue"));
     FloatProgressBar* download = b.progressBar(QStringLiteral("dl"), QRect(8, 264, 190, 16));
-    download->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid grey; background: "
-                                           "white; } QProgressBar::chunk { background: blue; }"));
+    QPalette bar = download->palette();
+    bar.setColor(QPalette::Base, Qt::white);
+    bar.setColor(QPalette::Highlight, blue);
+    download->setPalette(bar);
     download->hide();
     b.label(QStringLiteral("Label47"), QString(), QRect(202, 265, 87, 14));
 }

@@ -13,21 +13,13 @@ namespace ListFile {
 namespace {
 constexpr int EndOfFile = -1;
 
-bool isBlank(int c) {
-    return c == ' ' || c == '\t';
-}
-bool endsLine(int c) {
-    return c == '\r' || c == '\n' || c == EndOfFile;
-}
-bool endsField(int c) {
-    return c == ',' || endsLine(c);
-}
-bool endsQuoted(int c) {
-    return c == '"' || endsLine(c);
-}
-bool inField(int c) {
-    return !endsField(c);
-}
+// Lambdas rather than functions: each has its own type, so the reader's
+// templates are made once per test, with the test inlined.
+constexpr auto isBlank = [](int c) { return c == ' ' || c == '\t'; };
+constexpr auto endsLine = [](int c) { return c == '\r' || c == '\n' || c == EndOfFile; };
+constexpr auto endsField = [](int c) { return c == ',' || endsLine(c); };
+constexpr auto endsQuoted = [](int c) { return c == '"' || endsLine(c); };
+constexpr auto inField = [](int c) { return !endsField(c); };
 
 [[noreturn]] void fail(const QFileDevice& file, const char* doing) {
     throw ComponentError(QStringLiteral("The file \"%1\" cannot be %2: %3")
@@ -73,6 +65,22 @@ FieldReader::FieldReader(const QString& path) {
     text_ = decodeText(bytes);
 }
 
+int FieldReader::peek() const {
+    return pos_ < text_.size() ? text_[pos_].unicode() : EndOfFile;
+}
+
+template <class Test> void FieldReader::skipWhile(Test skips) {
+    while (peek() != EndOfFile && skips(peek()))
+        ++pos_;
+}
+
+template <class Test> QStringView FieldReader::takeUntil(Test stops) {
+    const qsizetype begin = pos_;
+    while (!stops(peek()))
+        ++pos_;
+    return QStringView(text_).mid(begin, pos_ - begin);
+}
+
 std::optional<QString> FieldReader::next() {
     if (peek() == EndOfFile)
         return std::nullopt;
@@ -91,22 +99,6 @@ std::optional<QString> FieldReader::next() {
     QString text = field.toString();
     takeDelimiter();
     return text;
-}
-
-int FieldReader::peek() const {
-    return pos_ < text_.size() ? text_[pos_].unicode() : EndOfFile;
-}
-
-void FieldReader::skipWhile(bool (*skips)(int)) {
-    while (peek() != EndOfFile && skips(peek()))
-        ++pos_;
-}
-
-QStringView FieldReader::takeUntil(bool (*stops)(int)) {
-    const qsizetype begin = pos_;
-    while (!stops(peek()))
-        ++pos_;
-    return QStringView(text_).mid(begin, pos_ - begin);
 }
 
 void FieldReader::takeDelimiter() {

@@ -34,8 +34,8 @@ class FieldReader {
 
   private:
     int peek() const;
-    void skipWhile(bool (*skips)(int));
-    QStringView takeUntil(bool (*stops)(int));
+    template <class Test> void skipWhile(Test skips);
+    template <class Test> QStringView takeUntil(Test stops);
     void takeDelimiter();
 
     QString text_;

@@ -164,7 +164,7 @@ class ListFileTest : public QObject {
             << QByteArray("\xC3\xA9.mp3\r\n\xE9.mp3\r\n")
             << QStringList{QStringLiteral("Ã©.mp3"), QStringLiteral("é.mp3")};
         const QByteArray chunkLong(64 * 1024 - 1, 'x');
-        QTest::newRow("CR LF split across read chunks")
+        QTest::newRow("a line of 64 KiB")
             << chunkLong + "\r\nb" << QStringList{chunkLong, "b"};
     }
     void readsFreeFormatFields() {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <utility>
 
 PlaylistController::PlaylistController(PanelContext& context)
     : context_(context), list_(context.control<ListView>(QStringLiteral("ListView1"))) {

@@ -12,6 +12,7 @@ namespace ListFile {
 
 namespace {
 constexpr int EndOfFile = -1;
+constexpr qsizetype BlockSize = 256 * 1024;
 
 // Lambdas rather than functions: each has its own type, so the reader's
 // templates are made once per test, with the test inlined.
@@ -26,31 +27,39 @@ constexpr auto inField = [](int c) { return !endsField(c); };
                              .arg(file.fileName(), QLatin1StringView(doing), file.errorString()));
 }
 
-// All lines encoded at once into one buffer: encoding line by line and
-// writing in pieces costs several times the write itself on a long list.
-QByteArray encode(const QStringList& lines) {
-    QStringEncoder utf8(QStringEncoder::Utf8);
-    qsizetype space = 0;
-    for (const QString& line : lines)
-        space += utf8.requiredSpace(line.size()) + 2;
-    QByteArray bytes(space, Qt::Uninitialized);
-    char* end = bytes.data();
-    for (const QString& line : lines) {
-        end = utf8.appendToBuffer(end, line);
-        *end++ = '\r';
-        *end++ = '\n';
-    }
-    bytes.truncate(end - bytes.constData());
-    return bytes;
-}
 } // namespace
 
+// Lines are encoded straight into one block, which is written whenever it is
+// full and then reused: no allocation per line, and the memory stays small
+// and warm whatever the length of the list.
 void write(const QString& path, const QStringList& lines) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file, "written");
-    const QByteArray bytes = encode(lines);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    char* end = block.data();
+    const auto writeBlock = [&] {
+        const qint64 size = end - block.constData();
+        if (file.write(block.constData(), size) != size)
+            fail(file, "written");
+        end = block.data();
+    };
+    for (const QString& line : lines) {
+        const qsizetype space = utf8.requiredSpace(line.size()) + 2;
+        if (end - block.constData() + space > block.size()) {
+            writeBlock();
+            if (space > block.size()) {
+                block.resize(space);
+                end = block.data();
+            }
+        }
+        end = utf8.appendToBuffer(end, line);
+        *end++ = '\r';
+        *end++ = '\n';
+    }
+    writeBlock();
+    if (!file.commit())
         fail(file, "written");
 }
 

@@ -1,5 +1,7 @@
 #include "core/audio/BackgroundJob.h"
 
+#include "core/RegularFile.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
@@ -13,14 +15,16 @@ bool sameFile(const QString& a, const QString& b) {
 }
 } // namespace
 
-JobRun::JobRun(const QString& source, const QString& target, std::stop_token stop,
-                             Post post)
+JobRun::JobRun(const QString& source, const QString& target, std::stop_token stop, Post post)
     : sourceName_(source), source_(source), output_(target), stop_(std::move(stop)),
       post_(std::move(post)) {
     if (source.isEmpty())
         throw ComponentError(QStringLiteral("No source file was given."));
     if (target.isEmpty())
         throw ComponentError(QStringLiteral("No target file was given."));
+    // Opening a pipe or a device could block for ever, and stopping or
+    // restarting the job joins this thread; a regular file opens at once.
+    requireRegularFile(source);
     if (!source_.open(QIODevice::ReadOnly))
         throw ComponentError(
             QStringLiteral("Cannot read \"%1\": %2").arg(source, source_.errorString()));
@@ -76,7 +80,7 @@ void BackgroundJob::start() {
 }
 
 void BackgroundJob::run(std::stop_token stop, quint64 id, const QString& source,
-                               const QString& target) {
+                        const QString& target) {
     const auto fail = [&](const QString& reason) {
         deliver(id, [this, reason] { reports_.failure(reason); });
     };

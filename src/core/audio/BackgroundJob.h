@@ -17,6 +17,8 @@ class JobRun {
   public:
     using Post = std::function<void(int position, int total)>;
 
+    // Throws ComponentError when the source is not a regular file or cannot be
+    // read, or the target cannot be written.
     JobRun(const QString& source, const QString& target, std::stop_token stop, Post post);
 
     const QString& sourceName() const { return sourceName_; }
@@ -47,6 +49,9 @@ class JobRun {
 
 // Runs one job at a time on a worker thread: a source turned into a target
 // file. A stopped or failed job leaves nothing under the target's name.
+// Stopping joins the worker on the caller's thread; that returns at once
+// because a job only ever reads a regular file (JobRun refuses anything else
+// before opening it) and checks for the stop between chunks of work.
 // Progress and failure reach the owner's thread as queued calls; those of a run
 // stopped meanwhile are dropped.
 class BackgroundJob {

@@ -1,131 +1,122 @@
 #include "core/text/ListFile.h"
 
 #include "core/ComponentError.h"
+#include "core/RegularFile.h"
+#include "core/text/TextDecoding.h"
 
+#include <QFile>
 #include <QSaveFile>
-#include <algorithm>
+#include <QStringEncoder>
 
 namespace ListFile {
 
 namespace {
 constexpr int EndOfFile = -1;
-constexpr qsizetype ChunkSize = 64 * 1024;
-constexpr qsizetype BlockSize = 64 * 1024;
+constexpr qsizetype BlockSize = 256 * 1024;
 
-bool isBlank(int c) {
-    return c == ' ' || c == '\t';
-}
-bool endsLine(int c) {
-    return c == '\r' || c == '\n' || c == EndOfFile;
-}
-bool endsField(int c) {
-    return c == ',' || endsLine(c);
-}
-bool endsQuoted(int c) {
-    return c == '"' || endsLine(c);
-}
+// Lambdas rather than functions: each has its own type, so the reader's
+// templates are made once per test, with the test inlined.
+constexpr auto isBlank = [](int c) { return c == ' ' || c == '\t'; };
+constexpr auto endsLine = [](int c) { return c == '\r' || c == '\n' || c == EndOfFile; };
+constexpr auto endsField = [](int c) { return c == ',' || endsLine(c); };
+constexpr auto endsQuoted = [](int c) { return c == '"' || endsLine(c); };
+constexpr auto inField = [](int c) { return !endsField(c); };
 
 [[noreturn]] void fail(const QFileDevice& file, const char* doing) {
     throw ComponentError(QStringLiteral("The file \"%1\" cannot be %2: %3")
                              .arg(file.fileName(), QLatin1StringView(doing), file.errorString()));
 }
+
 } // namespace
 
-// Lines go out in blocks: one device write per line costs more than the
-// encoding itself on a long list.
+// Lines are encoded straight into one block, which is written whenever it is
+// full and then reused: no allocation per line, and the memory stays small
+// and warm whatever the length of the list.
 void write(const QString& path, const QStringList& lines) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file, "written");
-    QByteArray block;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    char* end = block.data();
+    const auto writeBlock = [&] {
+        const qint64 size = end - block.constData();
+        if (file.write(block.constData(), size) != size)
+            fail(file, "written");
+        end = block.data();
+    };
     for (const QString& line : lines) {
-        block += line.toLocal8Bit();
-        block += "\r\n";
-        if (block.size() >= BlockSize) {
-            file.write(block);
-            block.resize(0);
+        const qsizetype space = utf8.requiredSpace(line.size()) + 2;
+        if (end - block.constData() + space > block.size()) {
+            writeBlock();
+            if (space > block.size()) {
+                block.resize(space);
+                end = block.data();
+            }
         }
+        end = utf8.appendToBuffer(end, line);
+        *end++ = '\r';
+        *end++ = '\n';
     }
-    file.write(block);
+    writeBlock();
     if (!file.commit())
         fail(file, "written");
 }
 
-FieldReader::FieldReader(const QString& path) : file_(path) {
-    if (!file_.open(QIODevice::ReadOnly))
-        fail(file_, "opened");
-    static constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
-    peek();
-    if (chunk_.startsWith(byteOrderMark))
-        pos_ = qsizetype(sizeof byteOrderMark) - 1;
+FieldReader::FieldReader(const QString& path) {
+    requireRegularFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(file, "opened");
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(file, "read");
+    text_ = decodeText(bytes);
+}
+
+int FieldReader::peek() const {
+    return pos_ < text_.size() ? text_[pos_].unicode() : EndOfFile;
+}
+
+template <class Test> void FieldReader::skipWhile(Test skips) {
+    while (peek() != EndOfFile && skips(peek()))
+        ++pos_;
+}
+
+template <class Test> QStringView FieldReader::takeUntil(Test stops) {
+    const qsizetype begin = pos_;
+    while (!stops(peek()))
+        ++pos_;
+    return QStringView(text_).mid(begin, pos_ - begin);
 }
 
 std::optional<QString> FieldReader::next() {
     if (peek() == EndOfFile)
         return std::nullopt;
-    skipBlanks();
-    field_.resize(0);
+    skipWhile(isBlank);
+    QStringView field;
     if (peek() == '"') {
-        take();
+        ++pos_;
         // Up to the closing quote or the end of the line, whichever comes first.
-        appendUntil(endsQuoted);
-        skipToDelimiter();
+        field = takeUntil(endsQuoted);
+        skipWhile(inField);
     } else {
-        appendUntil(endsField);
-        while (field_.endsWith(' ') || field_.endsWith('\t'))
-            field_.chop(1);
+        field = takeUntil(endsField);
+        while (field.endsWith(u' ') || field.endsWith(u'\t'))
+            field.chop(1);
     }
+    QString text = field.toString();
     takeDelimiter();
-    return QString::fromLocal8Bit(field_);
-}
-
-int FieldReader::peek() {
-    if (pos_ == chunk_.size() && !refill())
-        return EndOfFile;
-    return static_cast<unsigned char>(chunk_[pos_]);
-}
-
-bool FieldReader::refill() {
-    chunk_.resize(ChunkSize);
-    const qint64 got = file_.read(chunk_.data(), ChunkSize);
-    if (got < 0)
-        fail(file_, "read");
-    chunk_.resize(got);
-    pos_ = 0;
-    return got > 0;
-}
-
-void FieldReader::skipBlanks() {
-    while (isBlank(peek()))
-        take();
-}
-
-// Copies whole runs of the chunk at once. The delimiters are ASCII, which the
-// locale's encoding (UTF-8) never uses inside a multi-byte character.
-void FieldReader::appendUntil(bool (*stops)(int)) {
-    while (peek() != EndOfFile) {
-        const char* begin = chunk_.constData() + pos_;
-        const char* end = chunk_.constData() + chunk_.size();
-        const char* stop = std::find_if(begin, end, [stops](char c) { return stops(uchar(c)); });
-        field_.append(begin, stop - begin);
-        pos_ += stop - begin;
-        if (stop != end)
-            return;
-    }
-}
-
-void FieldReader::skipToDelimiter() {
-    while (!endsField(peek()))
-        take();
+    return text;
 }
 
 void FieldReader::takeDelimiter() {
     const int c = peek();
     if (c == EndOfFile)
         return;
-    take();
+    ++pos_;
     if (c == '\r' && peek() == '\n')
-        take();
+        ++pos_;
 }
 
 } // namespace ListFile

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-// Text list files: one entry per line, CR LF after every line, the locale's
-// 8-bit encoding, no header. Playlists and tag exports are both written here.
+// Text list files: one entry per line, CR LF after every line, no header.
+// Playlists and tag exports are both written here, in UTF-8; files from
+// elsewhere are read as UTF-8 when valid, otherwise as Windows-1252.
 namespace ListFile {
 
 // Replaces `path` with `lines` atomically: a failed write leaves any old file
@@ -25,26 +24,22 @@ void write(const QString& path, const QStringList& lines);
 // - a UTF-8 byte order mark at the start is not text.
 class FieldReader {
   public:
-    // Throws ComponentError naming the file when it cannot be opened.
+    // Reads and decodes the whole file: whether it is UTF-8 can only be told
+    // from all of it. Throws ComponentError naming the file when it is not a
+    // regular file or cannot be read.
     explicit FieldReader(const QString& path);
 
-    // The next field, or nothing at the end of the file. Throws ComponentError
-    // naming the file when reading fails.
+    // The next field, or nothing at the end of the file.
     std::optional<QString> next();
 
   private:
-    int peek();
-    void take() { ++pos_; }
-    bool refill();
-    void skipBlanks();
-    void appendUntil(bool (*stops)(int));
-    void skipToDelimiter();
+    int peek() const;
+    template <class Test> void skipWhile(Test skips);
+    template <class Test> QStringView takeUntil(Test stops);
     void takeDelimiter();
 
-    QFile file_;
-    QByteArray chunk_;
+    QString text_;
     qsizetype pos_ = 0;
-    QByteArray field_;
 };
 
 } // namespace ListFile

@@ -5,11 +5,14 @@
 
 namespace {
 
-// The picture :/art/<name> at exactly `size`, rendered at build time; a null
-// pixmap when there is no such picture.
+// The resource of the picture `name` at exactly `size`, rendered at build time.
+QString resource(const QString& name, QSize size) {
+    return QStringLiteral(":/art/%1@%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+}
+
+// The picture `name` at `size`; a null pixmap when there is no such picture.
 QPixmap render(const QString& name, QSize size) {
-    const QString path =
-        QStringLiteral(":/art/%1@%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+    const QString path = resource(name, size);
     QPixmap pixmap;
     if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
         QPixmapCache::insert(path, pixmap);
@@ -26,8 +29,8 @@ bool isPlainName(const QString& name) {
 
 namespace Artwork {
 
-QPixmap splash() {
-    return render(QStringLiteral("splash"), {400, 450});
+QImage splash() {
+    return QImage(resource(QStringLiteral("splash"), {400, 450}));
 }
 
 QPixmap background() {

@@ -1,6 +1,8 @@
 #include "gui/app/Controls.h"
 
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <utility>
 
 void PictureBox::setPicture(const QPixmap& picture) {
     picture_ = picture;
@@ -28,4 +30,58 @@ FloatProgressBar::FloatProgressBar(QWidget* parent) : QProgressBar(parent) {
 void FloatProgressBar::setFloatValue(float value) {
     value_ = value;
     setValue(qBound(minimum(), static_cast<int>(value), maximum()));
+}
+
+ListRows::ListRows(QString header, QObject* parent)
+    : QAbstractListModel(parent), header_(std::move(header)) {}
+
+void ListRows::append(const QStringList& texts) {
+    if (texts.isEmpty())
+        return;
+    beginInsertRows({}, int(texts_.size()), int(texts_.size() + texts.size() - 1));
+    texts_ += texts;
+    endInsertRows();
+}
+
+void ListRows::clear() {
+    beginResetModel();
+    texts_.clear();
+    endResetModel();
+}
+
+int ListRows::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(texts_.size());
+}
+
+QVariant ListRows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    return texts_.at(index.row());
+}
+
+QVariant ListRows::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section != 0 || orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return header_;
+}
+
+bool ListRows::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count < 1 || row + count > texts_.size())
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    texts_.remove(row, count);
+    endRemoveRows();
+    return true;
+}
+
+ListView::ListView(const QString& header, QWidget* parent) : QTreeView(parent), rows_(header) {
+    setModel(&rows_);
+    setHeaderHidden(header.isEmpty());
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+}
+
+int ListView::selectedRow() const {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }

@@ -3,17 +3,20 @@
 // The control kinds of the window, as Qt widgets:
 //   label        QLabel (transparent, word-wrapped)
 //   text box     QLineEdit            combo box    QComboBox (editable)
-//   list box     QListWidget          list view    QTreeWidget, one column
+//   list box     QListWidget          list view    ListView (one column of text)
 //   tree view    QTreeWidget          frame        QGroupBox
 //   flat button  FlatButton           picture button  FlatButton with the folder picture
 //   check box    QCheckBox            option button   QRadioButton
 //   panel icon, title icon  QLabel showing a pixmap
 //   progress bar FloatProgressBar     panel        PictureBox
 
+#include <QAbstractListModel>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
+#include <QTreeView>
 #include <QWidget>
 
 // A container that shows its picture unscaled from its top-left corner.
@@ -48,4 +51,40 @@ class FloatProgressBar : public QProgressBar {
 
   private:
     float value_ = 0;
+};
+
+// The rows of a list view as plain strings, so that a list of a hundred
+// thousand files fills, and reads out whole, in milliseconds.
+class ListRows : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    explicit ListRows(QString header, QObject* parent = nullptr);
+
+    const QStringList& texts() const { return texts_; }
+    void append(const QStringList& texts);
+    void clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+
+  private:
+    QString header_;
+    QStringList texts_;
+};
+
+// A list view: one column of text rows, under a header when it has a caption.
+class ListView : public QTreeView {
+    Q_OBJECT
+  public:
+    explicit ListView(const QString& header, QWidget* parent = nullptr);
+
+    ListRows& rows() { return rows_; }
+    const ListRows& rows() const { return rows_; }
+    // The first selected row, or -1.
+    int selectedRow() const;
+
+  private:
+    ListRows rows_;
 };

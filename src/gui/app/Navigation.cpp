@@ -1,5 +1,7 @@
 #include "gui/app/Navigation.h"
 
+#include "gui/app/FlatStyle.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -21,13 +23,24 @@ NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent), header_(new QLabel(this)), items_(new QListWidget(this)) {
     setObjectName(QStringLiteral("GTGroupList1"));
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral(
-        "NavigationBar, QListWidget { background: rgb(128,128,128); border: none; }"
-        "QLabel { background: rgb(96,96,96); color: white; font-weight: bold; padding-left: 4px; }"
-        "QListWidget { color: white; outline: none; }"
-        "QListWidget::item { padding: 0 2px; }"
-        "QListWidget::item:hover { background: rgb(150,150,150); }"
-        "QListWidget::item:selected { background: rgb(64,64,96); color: white; }"));
+    QPalette bar = palette();
+    bar.setColor(QPalette::Window, QColor(128, 128, 128));
+    bar.setColor(QPalette::Base, QColor(128, 128, 128));
+    bar.setColor(QPalette::Text, Qt::white);
+    bar.setColor(QPalette::Highlight, QColor(64, 64, 96));
+    bar.setColor(QPalette::HighlightedText, Qt::white);
+    setPalette(bar);
+    QPalette header = bar;
+    header.setColor(QPalette::Window, QColor(96, 96, 96));
+    header.setColor(QPalette::WindowText, Qt::white);
+    header_->setPalette(header);
+    header_->setAutoFillBackground(true);
+    header_->setIndent(4);
+    QFont bold; // only the weight: family and size come from the window
+    bold.setBold(true);
+    header_->setFont(bold);
+    items_->setFrameShape(QFrame::NoFrame);
+    items_->setStyle(FlatStyle::instance()); // the hover shade
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

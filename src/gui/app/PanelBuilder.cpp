@@ -59,6 +59,10 @@ QListWidget* PanelBuilder::listBox(const QString& name, const QRect& rect, QLabe
     return list;
 }
 
+ListView* PanelBuilder::listView(const QString& name, const QString& header, const QRect& rect) {
+    return place(new ListView(header, panel_), name, rect);
+}
+
 QTreeWidget* PanelBuilder::treeView(const QString& name, const QRect& rect) {
     auto* tree = place(new QTreeWidget(panel_), name, rect);
     tree->setHeaderHidden(true);

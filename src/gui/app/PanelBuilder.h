@@ -25,6 +25,8 @@ class PanelBuilder {
     QComboBox* comboBox(const QString& name, const QStringList& items, const QRect& rect,
                         QLabel* buddy);
     QListWidget* listBox(const QString& name, const QRect& rect, QLabel* buddy = nullptr);
+    // A one-column list view; an empty header caption hides the header.
+    ListView* listView(const QString& name, const QString& header, const QRect& rect);
     QTreeWidget* treeView(const QString& name, const QRect& rect);
     FlatButton* button(const QString& name, const QString& caption, const QRect& rect);
     // A 22 x 19 button showing the folder picture, right of the box it fills.

@@ -1,7 +1,7 @@
 #include "gui/app/Panels.h"
 
-#include "gui/app/PanelBuilder.h"
 #include "core/tags/Genres.h"
+#include "gui/app/PanelBuilder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -246,8 +246,7 @@ void buildExport(QWidget* panel) {
                     QStringLiteral("Browse for the MP3 file to export"));
     b.button(QStringLiteral("FlatBttn6"), QStringLiteral("Export MP3 Tags to Text File"),
              QRect(8, 190, 281, 24));
-    QTreeWidget* rows = b.treeView(QStringLiteral("ListView2"), QRect(8, 220, 281, 60));
-    rows->hide();
+    b.listView(QStringLiteral("ListView2"), {}, QRect(8, 220, 281, 60))->hide();
 }
 
 void buildPlay(QWidget* panel) {
@@ -258,11 +257,8 @@ void buildPlay(QWidget* panel) {
                            "players that support WinAmp compatible playlists or edit existing "
                            "ones."),
             QRect(48, 8, 241, 44));
-    QTreeWidget* list = b.treeView(QStringLiteral("ListView1"), QRect(8, 56, 281, 196));
-    list->setHeaderHidden(false);
-    list->setHeaderLabels({QStringLiteral("Location")});
-    list->setRootIsDecorated(false);
-    list->setAccessibleName(QStringLiteral("Playlist"));
+    b.listView(QStringLiteral("ListView1"), QStringLiteral("Location"), QRect(8, 56, 281, 196))
+        ->setAccessibleName(QStringLiteral("Playlist"));
     const char* buttons[][2] = {{"FlatBttn7", "Add File"},
                                 {"FlatBttn4", "Clear File"},
                                 {"FlatBttn9", "Open"},
@@ -312,8 +308,10 @@ void buildOmbri(QWidget* panel) {
     b.treeView(QStringLiteral("Ombri1"), QRect(8, 36, 281, 222))
         ->setAccessibleName(QStringLiteral("MP3 catalogue"));
     FloatProgressBar* download = b.progressBar(QStringLiteral("dl"), QRect(8, 264, 190, 16));
-    download->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid grey; background: "
-                                           "white; } QProgressBar::chunk { background: blue; }"));
+    QPalette bar = download->palette();
+    bar.setColor(QPalette::Base, Qt::white);
+    bar.setColor(QPalette::Highlight, blue);
+    download->setPalette(bar);
     download->hide();
     b.label(QStringLiteral("Label47"), QString(), QRect(202, 265, 87, 14));
 }

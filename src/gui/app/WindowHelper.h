@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
-// Lends the main window its flat look: one style sheet for the flat boxes and
-// buttons, applied while the window is attached.
+// Lends the main window's flat buttons their flat look while the window is
+// attached.
 class WindowHelper {
   public:
     void attachWindow(QWidget& window);
@@ -12,5 +12,7 @@ class WindowHelper {
     QWidget* window() const { return window_; }
 
   private:
+    void setButtonStyle(QStyle* style);
+
     QPointer<QWidget> window_;
 };

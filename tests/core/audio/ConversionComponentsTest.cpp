@@ -14,6 +14,7 @@
 #include <sndfile.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -257,7 +258,12 @@ class ConversionComponentsTest : public QObject {
             QTest::newRow(name) << kind << source << target << reason;
         };
         row("decode: missing source", "decode", "none.mp3", "x.wav", "Cannot read \"%1/none.mp3\"");
-        row("decode: source is a folder", "decode", "folder", "x.wav", "Cannot read \"%1/folder\"");
+        row("decode: source is a folder", "decode", "folder", "x.wav",
+            "Cannot read \"%1/folder\": it is a folder, not a file.");
+        row("decode: source is a named pipe", "decode", "pipe", "x.wav",
+            "Cannot read \"%1/pipe\": it is a named pipe, not a file.");
+        row("encode: source is a named pipe", "encode", "pipe", "x.mp3",
+            "Cannot read \"%1/pipe\": it is a named pipe, not a file.");
         row("decode: text file", "decode", "notes.txt", "x.wav",
             "\"%1/notes.txt\" is not an MP3 file.");
         row("decode: WAV file", "decode", "tone.wav", "x.wav",
@@ -300,6 +306,7 @@ class ConversionComponentsTest : public QObject {
         QVERIFY(QFile::copy(tone, out->filePath("tone.wav")));
         QVERIFY(QFile::copy(toneMp3, out->filePath("tone.mp3")));
         QVERIFY(QDir(folder).mkdir("folder"));
+        QVERIFY(mkfifo(QFile::encodeName(out->filePath("pipe")).constData(), 0600) == 0);
         Mp3Fixtures(folder).file("notes.txt", "not audio\n");
         const QByteArray mp3 = fileBytes(toneMp3);
         Mp3Fixtures(folder).file("damaged.mp3", mp3.first(mp3.size() / 2) +

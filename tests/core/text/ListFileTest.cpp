@@ -1,7 +1,7 @@
 #include "core/text/ListFile.h"
 
-#include "support/TestFiles.h"
 #include "core/ComponentError.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,6 +9,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 QStringList readFields(const QString& path) {
@@ -60,7 +61,7 @@ class ListFileTest : public QObject {
             << QByteArray("/m/Smith, John.mp3\r\n\"q\".mp3\r\n");
         QTest::newRow("empty row is an empty line")
             << QStringList{"", "a"} << QByteArray("\r\na\r\n");
-        QTest::newRow("non-ASCII in the locale encoding")
+        QTest::newRow("non-ASCII in UTF-8")
             << QStringList{QStringLiteral("/música/日本.mp3")}
             << QByteArray("/m\xC3\xBAsica/\xE6\x97\xA5\xE6\x9C\xAC.mp3\r\n");
     }
@@ -156,8 +157,14 @@ class ListFileTest : public QObject {
         QTest::newRow("non-ASCII path")
             << QByteArray("/m\xC3\xBAsica/\xE6\x97\xA5\xE6\x9C\xAC.mp3\r\n")
             << QStringList{QStringLiteral("/música/日本.mp3")};
+        QTest::newRow("Windows-1252 bytes")
+            << QByteArray("Caf\xE9 del Mar.mp3\r\nBj\xF6rk.mp3\r\n")
+            << QStringList{QStringLiteral("Café del Mar.mp3"), QStringLiteral("Björk.mp3")};
+        QTest::newRow("one encoding for the whole file")
+            << QByteArray("\xC3\xA9.mp3\r\n\xE9.mp3\r\n")
+            << QStringList{QStringLiteral("Ã©.mp3"), QStringLiteral("é.mp3")};
         const QByteArray chunkLong(64 * 1024 - 1, 'x');
-        QTest::newRow("CR LF split across read chunks")
+        QTest::newRow("a line of 64 KiB")
             << chunkLong + "\r\nb" << QStringList{chunkLong, "b"};
     }
     void readsFreeFormatFields() {
@@ -180,10 +187,12 @@ class ListFileTest : public QObject {
         QTest::addColumn<QString>("name");
         QTest::newRow("missing file") << "missing.m3u";
         QTest::newRow("a folder") << "folder";
+        QTest::newRow("a named pipe, which would block the read") << "pipe";
     }
     void unreadableFileThrowsNamingTheFile() {
         QFETCH(QString, name);
         QVERIFY(QDir(dir->path()).mkdir("folder"));
+        QVERIFY(mkfifo(QFile::encodeName(dir->filePath("pipe")).constData(), 0600) == 0);
         const QString path = dir->filePath(name);
         try {
             ListFile::FieldReader reader(path);

@@ -173,13 +173,13 @@ class ControlsTest : public QObject {
         row("Text12", "QLineEdit", {});
         row("FlatBttn5", "FlatButton", {}, Picture);
         row("FlatBttn6", "FlatButton", s("Export MP3 Tags to Text File"));
-        row("ListView2", "QTreeWidget", {}, Hidden);
+        row("ListView2", "ListView", {}, Hidden);
         // Play
         row("Image16", "QLabel", {}, Picture);
         row("Label41", "QLabel",
             s("You can use this function to create your own playlists for MP3 players that "
               "support WinAmp compatible playlists or edit existing ones."));
-        row("ListView1", "QTreeWidget", {});
+        row("ListView1", "ListView", {});
         row("FlatBttn7", "FlatButton", s("Add File"));
         row("FlatBttn4", "FlatButton", s("Clear File"));
         row("FlatBttn9", "FlatButton", s("Open"));
@@ -294,9 +294,10 @@ class ControlsTest : public QObject {
     }
 
     void playlistHasOneLocationColumn() {
-        auto* list = window->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-        QCOMPARE(list->columnCount(), 1);
-        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Location"));
+        auto* list = window->findChild<ListView*>(QStringLiteral("ListView1"));
+        QCOMPARE(list->model()->columnCount(), 1);
+        QVERIFY(!list->isHeaderHidden());
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal), QStringLiteral("Location"));
     }
 
     void writerOptionsExplainThemselves() {

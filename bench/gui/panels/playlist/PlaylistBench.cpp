@@ -1,13 +1,14 @@
 // Opening and saving a 100,000-entry playlist through the Play panel of the
-// real window, each next to its floor in the same run: appending the same
-// strings as rows to the same list, and writing the same bytes with one plain
-// buffered write. Saving is also shown next to the same bytes put through
-// QSaveFile (temporary file, sync to disk, rename), the cost of the atomic
-// replacement alone. Also prints the heap that an opened list holds per entry
-// at several sizes, which stays flat when memory grows linearly.
+// real window, each next to its floor in the same run: reading the same file
+// line by line with QTextStream and appending the lines to the same list, and
+// writing the same bytes with one plain buffered write. Saving is also shown
+// next to the same bytes put through QSaveFile (temporary file, sync to disk,
+// rename), the cost of the atomic replacement alone. Also prints the heap that
+// an opened list holds per entry at several sizes, which stays flat when
+// memory grows linearly.
+#include "core/text/ListFile.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Navigation.h"
-#include "core/text/ListFile.h"
 #include "support/TestFiles.h"
 #include "support/TestWindow.h"
 
@@ -16,7 +17,7 @@
 #include <QElapsedTimer>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -49,6 +50,11 @@ template <class Work> double milliseconds(Work&& work) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+void require(bool condition, const char* what) {
+    if (!condition)
+        throw std::runtime_error(what);
+}
+
 class Bench {
   public:
     Bench() {
@@ -57,12 +63,12 @@ class Bench {
         for (const NavigationRow& row : navigationTable)
             if (row.panel == std::string_view("Play"))
                 window.itemClick(QString::fromUtf16(row.caption));
-        list_ = testWindow_.control<QTreeWidget>(QStringLiteral("ListView1"));
+        list_ = testWindow_.control<ListView>(QStringLiteral("ListView1"));
         QApplication::processEvents();
     }
 
     void clearList() {
-        list_->clear();
+        list_->rows().clear();
         QApplication::processEvents();
     }
 
@@ -72,29 +78,29 @@ class Bench {
         QApplication::processEvents();
     }
 
-    void appendRows(const QStringList& entries) {
-        for (const QString& entry : entries)
-            new QTreeWidgetItem(list_, QStringList{entry});
+    void appendLines(const QString& path) {
+        QFile file(path);
+        require(file.open(QIODevice::ReadOnly), "cannot read the playlist");
+        QTextStream lines(&file);
+        QStringList rows;
+        while (!lines.atEnd())
+            rows.append(lines.readLine());
+        list_->rows().append(rows);
         QApplication::processEvents();
     }
 
-    int rowCount() const { return list_->topLevelItemCount(); }
+    int rowCount() const { return int(list_->rows().texts().size()); }
     bool quiet() const { return testWindow_.messages->shown.isEmpty(); }
 
   private:
     TestWindow testWindow_;
-    QTreeWidget* list_ = nullptr;
+    ListView* list_ = nullptr;
 };
 
 void writeAtomic(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-void require(bool condition, const char* what) {
-    if (!condition)
-        throw std::runtime_error(what);
 }
 
 void measureSpeed(Bench& bench, const QTemporaryDir& dir) {
@@ -105,11 +111,11 @@ void measureSpeed(Bench& bench, const QTemporaryDir& dir) {
     const QString plainPath = dir.filePath(QStringLiteral("plain.m3u"));
     const QString atomicPath = dir.filePath(QStringLiteral("atomic.m3u"));
 
-    double open = 1e300, append = 1e300, save = 1e300, plain = 1e300, atomic = 1e300;
+    double open = 1e300, lines = 1e300, save = 1e300, plain = 1e300, atomic = 1e300;
     for (int run = 0; run < Runs; ++run) {
         bench.clearList();
-        append = std::min(append, milliseconds([&] { bench.appendRows(entries); }));
-        require(bench.rowCount() == Entries, "appending lost rows");
+        lines = std::min(lines, milliseconds([&] { bench.appendLines(playlist); }));
+        require(bench.rowCount() == Entries, "reading lines lost rows");
         bench.clearList();
         open = std::min(open, milliseconds([&] { bench.click("FlatBttn9", playlist); }));
         require(bench.rowCount() == Entries && bench.quiet(), "opening lost rows");
@@ -120,12 +126,14 @@ void measureSpeed(Bench& bench, const QTemporaryDir& dir) {
         atomic = std::min(atomic, milliseconds([&] { writeAtomic(atomicPath, bytes); }));
     }
     std::printf("playlist: %d entries, best of %d runs\n", Entries, Runs);
-    std::printf("  open  %8.1f ms   floor, appending the rows  %8.1f ms   ratio %.2f (goal <= 2)\n",
-                open, append, open / append);
-    std::printf("  save  %8.1f ms   floor, one buffered write  %8.1f ms   ratio %.2f (goal <= 2)\n",
-                save, plain, save / plain);
-    std::printf("        %8s      same bytes through QSaveFile %6.1f ms   ratio %.2f\n", "", atomic,
-                save / atomic);
+    std::printf("  open  %8.1f ms   floor, QTextStream lines to the list %8.1f ms   ratio %.2f "
+                "(goal <= 2)\n",
+                open, lines, open / lines);
+    std::printf("  save  %8.1f ms   floor, one buffered write  %8.1f ms   ratio %.2f\n", save,
+                plain, save / plain);
+    std::printf(
+        "        %8s      same bytes through QSaveFile %6.1f ms   ratio %.2f (goal <= 1.5)\n", "",
+        atomic, save / atomic);
 }
 
 void measureMemory(Bench& bench, const QTemporaryDir& dir) {

@@ -5,11 +5,10 @@
 #include "gui/panels/ListViewFile.h"
 
 #include <QLineEdit>
-#include <QTreeWidget>
 
 TagExportController::TagExportController(PanelContext& context)
     : context_(context), path_(context.control<QLineEdit>(QStringLiteral("Text12"))),
-      rows_(context.control<QTreeWidget>(QStringLiteral("ListView2"))) {
+      rows_(context.control<ListView>(QStringLiteral("ListView2"))) {
     connect(context.control<FlatButton>(QStringLiteral("FlatBttn5")), &QPushButton::clicked, this,
             &TagExportController::browse);
     connect(context.control<FlatButton>(QStringLiteral("FlatBttn6")), &QPushButton::clicked, this,
@@ -51,8 +50,7 @@ void TagExportController::appendTag() {
         QStringLiteral("Comments:  ") + info_.comment(),
         QStringLiteral("Genre:  ") + genreName,
     };
-    for (const QString& row : tagRows)
-        new QTreeWidgetItem(rows_, QStringList{row});
+    rows_->rows().append(QStringList(std::begin(tagRows), std::end(tagRows)));
 }
 
 void TagExportController::saveList() {

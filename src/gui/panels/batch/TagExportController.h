@@ -1,13 +1,13 @@
 #pragma once
 
-#include "gui/app/PanelContext.h"
 #include "core/tags/Mp3Info.h"
+#include "gui/app/PanelContext.h"
 
 #include <QObject>
 #include <QStringList>
 
 class QLineEdit;
-class QTreeWidget;
+class ListView;
 
 // The export panel: each browse reads an MP3 file's tag through the panel's
 // own component instance `Info2` and adds six rows to a hidden list; the
@@ -25,6 +25,6 @@ class TagExportController : public QObject {
 
     PanelContext& context_;
     QLineEdit* path_;
-    QTreeWidget* rows_;
+    ListView* rows_;
     Mp3Info info_;
 };

@@ -1,5 +1,6 @@
 #include "gui/panels/playlist/PlaylistController.h"
 
+#include "core/RegularFile.h"
 #include "core/text/ListFile.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Steps.h"
@@ -8,10 +9,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QTreeWidget>
+#include <utility>
 
 PlaylistController::PlaylistController(PanelContext& context)
-    : context_(context), list_(context.control<QTreeWidget>(QStringLiteral("ListView1"))) {
+    : context_(context), list_(context.control<ListView>(QStringLiteral("ListView1"))) {
     const std::pair<const char*, void (PlaylistController::*)()> handlers[] = {
         {"FlatBttn7", &PlaylistController::addFile},
         {"FlatBttn4", &PlaylistController::clearFile},
@@ -25,15 +26,21 @@ PlaylistController::PlaylistController(PanelContext& context)
     }
 }
 
+// Only a file that can be played goes in: a pipe or a device in a playlist
+// would block the player that reads it.
 void PlaylistController::addFile() {
-    if (const auto path = context_.dialogs[QStringLiteral("e")].show())
-        appendRow(*path);
+    const auto path = context_.dialogs[QStringLiteral("e")].show();
+    if (!path)
+        return;
+    reportingFailure(context_.messages, [&] {
+        requireRegularFile(*path);
+        list_->rows().append({*path});
+    });
 }
 
 void PlaylistController::clearFile() {
-    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
-    if (!selected.isEmpty())
-        delete selected.first();
+    if (const int row = list_->selectedRow(); row >= 0)
+        list_->rows().removeRows(row, 1);
 }
 
 void PlaylistController::save() {
@@ -53,35 +60,32 @@ void PlaylistController::open() {
 }
 
 void PlaylistController::loadListBox(const QString& path) {
-    list_->clear();
-    if (path.isEmpty())
-        return;
+    list_->rows().clear();
     setCommandsEnabled(false);
     const auto enableCommands = qScopeGuard([this] { setCommandsEnabled(true); });
     // A read that fails midway drops its rows too, so the list is never taken
     // for the whole playlist and saved over it.
     if (!reportingFailure(context_.messages, [&] { appendFields(path); }))
-        list_->clear();
+        list_->rows().clear();
 }
 
-// Processing events after every field would lay out and repaint the list for
-// each row (milliseconds on a long list), making a long read about a thousand
-// times slower; every `eventInterval` keeps the window as responsive to the eye.
+// Rows go to the list, and pending events are processed, after the first field
+// and then every `eventInterval`: once per field would lay out and repaint the
+// list for each row, making a long read about a thousand times slower, and
+// this keeps the window as responsive to the eye.
 void PlaylistController::appendFields(const QString& path) {
     ListFile::FieldReader reader(path);
+    QStringList fields;
     QElapsedTimer sinceEvents;
-    sinceEvents.start();
     while (const std::optional<QString> field = reader.next()) {
-        if (sinceEvents.hasExpired(eventInterval.count())) {
+        fields.append(*field);
+        if (!sinceEvents.isValid() || sinceEvents.hasExpired(eventInterval.count())) {
+            list_->rows().append(std::exchange(fields, {}));
             QCoreApplication::processEvents();
             sinceEvents.start();
         }
-        appendRow(*field);
     }
-}
-
-void PlaylistController::appendRow(const QString& text) {
-    new QTreeWidgetItem(list_, QStringList{text});
+    list_->rows().append(fields);
 }
 
 void PlaylistController::setCommandsEnabled(bool enabled) {

@@ -7,8 +7,8 @@
 #include <QString>
 #include <chrono>
 
+class ListView;
 class QPushButton;
-class QTreeWidget;
 
 // The Play panel: a playlist built with "Add File" and "Clear File", saved
 // with "Save" and read back with "Open".
@@ -27,16 +27,14 @@ class PlaylistController : public QObject {
     void open();
 
     // Replaces the rows with the fields of `path`. The panel's commands are
-    // disabled while events are processed between fields, so the list holds
+    // disabled while events are processed during the read, so the list holds
     // exactly the file's fields when the read ends. A file that cannot be read
-    // is reported and leaves the list empty; an empty name (a first Open dialog
-    // cancelled) only empties it.
+    // is reported and leaves the list empty.
     void loadListBox(const QString& path);
     void appendFields(const QString& path);
-    void appendRow(const QString& text);
     void setCommandsEnabled(bool enabled);
 
     PanelContext& context_;
-    QTreeWidget* list_;
+    ListView* list_;
     QList<QPushButton*> commands_;
 };

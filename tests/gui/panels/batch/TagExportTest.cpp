@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
 #include <memory>
 
 class TagExportTest : public QObject {
@@ -31,7 +30,7 @@ class TagExportTest : public QObject {
     QString tagged(const QString& name, const QString& artist);
     void browse(const std::optional<QString>& answer);
     void exportTo(const std::optional<QString>& answer);
-    int rowCount() { return test_->control<QTreeWidget>("ListView2")->topLevelItemCount(); }
+    int rowCount() { return int(test_->control<ListView>("ListView2")->rows().texts().size()); }
 
     QTemporaryDir dir_;
     Mp3Fixtures fixtures_{dir_.path()};
@@ -77,7 +76,7 @@ void TagExportTest::exportOfABrowsedFile() {
     QCOMPARE(test_->chooser->calls[1].kind, FileDialogKind::Save);
     QCOMPARE(test_->chooser->calls[1].filter, QString("Text File |*.txt"));
     QCOMPARE(test_->window->context().state.ExportPath, target);
-    QVERIFY(test_->control<QTreeWidget>("ListView2")->isHidden());
+    QVERIFY(test_->control<ListView>("ListView2")->isHidden());
     QVERIFY(test_->messages->shown.isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace {
@@ -229,6 +230,28 @@ class ConversionPanelsTest : public QObject {
             QStringLiteral("Cannot read \"%1\"").arg(out->filePath("missing"))));
         QCOMPARE(progressBar(names)->floatValue(), 0.0f);
         QCOMPARE(entries(out->path()), QStringList());
+    }
+
+    // A pipe would block the worker in its open for ever, and the next
+    // Convert click or closing the window would wait for it.
+    void namedPipeSourceIsRefusedAndNothingWaitsForIt_data() { panels(); }
+    void namedPipeSourceIsRefusedAndNothingWaitsForIt() {
+        QFETCH(QString, panel);
+        const Panel names = panelNamed(panel);
+        const QString pipe = out->filePath("pipe");
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        t->build();
+        start(names, pipe, out->filePath("target"));
+        button(names.convertButton)->click(); // the first run's report is dropped
+
+        QTRY_COMPARE_WITH_TIMEOUT(t->messages->shown.size(), 1, 60000);
+        for (const RecordingMessages::Message& message : t->messages->shown)
+            QCOMPARE(
+                message.text,
+                QStringLiteral("Cannot read \"%1\": it is a named pipe, not a file.").arg(pipe));
+        t->window->close();
+        t->window.reset();
+        QCOMPARE(entries(out->path()), QStringList{"pipe"});
     }
 
     void closingTheWindowStopsTheConversion_data() { panels(); }

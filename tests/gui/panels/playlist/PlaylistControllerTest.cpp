@@ -1,7 +1,6 @@
 #include "gui/panels/playlist/PlaylistController.h"
 
 #include "gui/app/Controls.h"
-#include "gui/panels/ListViewFile.h"
 #include "support/TestFiles.h"
 #include "support/TestWindow.h"
 
@@ -10,8 +9,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 const QString cancel = QStringLiteral("<cancel>");
@@ -26,25 +25,27 @@ class PlaylistControllerTest : public QObject {
         QVERIFY(dir->isValid());
         window = std::make_unique<TestWindow>();
         window->build();
-        list = window->control<QTreeWidget>("ListView1");
+        list = window->control<ListView>("ListView1");
     }
     void cleanup() { window.reset(); }
 
     void addFileAppendsTheDialogsName_data() {
         QTest::addColumn<QStringList>("answers");
-        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("added");
         QTest::newRow("a first cancel appends nothing") << QStringList{cancel} << QStringList{};
         QTest::newRow("a later cancel appends nothing")
-            << QStringList{"/m/a.mp3", cancel, "/m/b.mp3", cancel}
-            << QStringList{"/m/a.mp3", "/m/b.mp3"};
+            << QStringList{"a.mp3", cancel, "b.mp3", cancel} << QStringList{"a.mp3", "b.mp3"};
         QTest::newRow("the same file twice gives two rows")
-            << QStringList{"/m/a.mp3", "/m/a.mp3"} << QStringList{"/m/a.mp3", "/m/a.mp3"};
+            << QStringList{"a.mp3", "a.mp3"} << QStringList{"a.mp3", "a.mp3"};
     }
     void addFileAppendsTheDialogsName() {
         QFETCH(QStringList, answers);
-        QFETCH(QStringList, rows);
+        QFETCH(QStringList, added);
         addFiles(answers);
-        QCOMPARE(listRows(*list), rows);
+        QStringList paths;
+        for (const QString& name : added)
+            paths.append(dir->filePath(name));
+        QCOMPARE(shown(), paths);
         for (const ScriptedFileChooser::Call& call : window->chooser->calls) {
             QCOMPARE(call.kind, FileDialogKind::Open);
             QCOMPARE(call.filter, "MP3 File |*.mp3");
@@ -68,11 +69,11 @@ class PlaylistControllerTest : public QObject {
         QFETCH(QStringList, rows);
         QFETCH(int, selected);
         QFETCH(QStringList, left);
-        addFiles(rows);
+        list->rows().append(rows);
         if (selected >= 0)
-            list->setCurrentItem(list->topLevelItem(selected));
+            list->setCurrentIndex(list->model()->index(selected, 0));
         click("FlatBttn4");
-        QCOMPARE(listRows(*list), left);
+        QCOMPARE(shown(), left);
         QVERIFY(window->messages->shown.isEmpty());
     }
 
@@ -82,13 +83,11 @@ class PlaylistControllerTest : public QObject {
         QTest::newRow("empty list, 0 bytes") << QStringList{} << QByteArray();
         QTest::newRow("two 8-character paths, 20 bytes")
             << QStringList{"C:\\a.mp3", "C:\\b.mp3"} << QByteArray("C:\\a.mp3\r\nC:\\b.mp3\r\n");
-        QTest::newRow("a cancelled Add File adds no row")
-            << QStringList{cancel, "/a.mp3"} << QByteArray("/a.mp3\r\n");
     }
     void saveWritesEveryRowOverTheOldFile() {
         QFETCH(QStringList, rows);
         QFETCH(QByteArray, bytes);
-        addFiles(rows);
+        list->rows().append(rows);
         const QString path = dir->filePath("list.m3u");
         writeBytes(path, QByteArray(1000, 'x'));
         window->chooser->calls.clear();
@@ -103,7 +102,7 @@ class PlaylistControllerTest : public QObject {
     }
 
     void firstCancelledSaveWritesNothing() {
-        addFiles({"/a.mp3"});
+        list->rows().append({"/a.mp3"});
         window->chooser->answer(std::nullopt);
         click("FlatBttn8");
         QVERIFY(QDir(dir->path()).isEmpty());
@@ -118,7 +117,7 @@ class PlaylistControllerTest : public QObject {
     void unwritableSaveWarnsAndKeepsWhatWasThere() {
         QFETCH(QString, name);
         QVERIFY(QDir(dir->path()).mkdir("folder"));
-        addFiles({"/a.mp3"});
+        list->rows().append({"/a.mp3"});
         const QString path = dir->filePath(name);
         window->chooser->answer(path);
         click("FlatBttn8");
@@ -130,11 +129,11 @@ class PlaylistControllerTest : public QObject {
         QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"folder"});
         QVERIFY(QDir(dir->filePath("folder")).isEmpty());
-        QCOMPARE(listRows(*list), QStringList{"/a.mp3"});
+        QCOMPARE(shown(), QStringList{"/a.mp3"});
     }
 
     void foreignPlaylistOpensFieldByField() {
-        addFiles({"/old.mp3"});
+        list->rows().append({"/old.mp3"});
         const QString path = QFINDTESTDATA("fixtures/foreign.m3u");
         window->chooser->answer(path);
         click("FlatBttn9");
@@ -151,7 +150,7 @@ class PlaylistControllerTest : public QObject {
             "Stream Title",
             "..\\Relative\\Third.mp3",
         };
-        QCOMPARE(listRows(*list), fields);
+        QCOMPARE(shown(), fields);
         QCOMPARE(window->window->context().state.PlaylistOpenPath, path);
         QCOMPARE(window->chooser->calls.last().kind, FileDialogKind::Open);
         QCOMPARE(window->chooser->calls.last().filter, "MP3 Playlists |*.m3u");
@@ -163,18 +162,20 @@ class PlaylistControllerTest : public QObject {
         QTest::addColumn<bool>("reported");
         QTest::newRow("missing file") << "missing.m3u" << true;
         QTest::newRow("a folder") << "folder" << true;
+        QTest::newRow("a named pipe, which would block the read") << "pipe" << true;
         QTest::newRow("empty file") << "empty.m3u" << false;
     }
     void openWithNothingToReadLeavesTheListEmpty() {
         QFETCH(QString, name);
         QFETCH(bool, reported);
         QVERIFY(QDir(dir->path()).mkdir("folder"));
+        makeFifo("pipe");
         writeBytes(dir->filePath("empty.m3u"), {});
-        addFiles({"/old.mp3"});
+        list->rows().append({"/old.mp3"});
         const QString path = dir->filePath(name);
         window->chooser->answer(path);
         click("FlatBttn9");
-        QCOMPARE(listRows(*list), QStringList{});
+        QCOMPARE(shown(), QStringList{});
         QCOMPARE(window->messages->shown.size(), reported ? 1 : 0);
         if (reported) {
             const RecordingMessages::Message& message = window->messages->shown[0];
@@ -189,21 +190,61 @@ class PlaylistControllerTest : public QObject {
     void nonAsciiNamesSurviveSaveAndOpen() {
         const QStringList rows{QStringLiteral("/home/zoë/Música/日本の歌.mp3"),
                                QStringLiteral("/home/zoë/Ελληνικά/Пісня.mp3")};
-        addFiles(rows);
+        list->rows().append(rows);
         const QString path = dir->filePath(QStringLiteral("Fête ß 音楽.m3u"));
         window->chooser->answer(path);
         click("FlatBttn8");
         window->chooser->answer(path);
         click("FlatBttn9");
-        QCOMPARE(listRows(*list), rows);
+        QCOMPARE(shown(), rows);
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
         QVERIFY(window->messages->shown.isEmpty());
     }
 
-    // Events are processed between fields, so the panel's buttons can be
+    // Playlists written on Windows come in its code page; ours are UTF-8.
+    void windowsCodePagePlaylistOpensAndSavesAsUtf8() {
+        const QString path = dir->filePath("windows.m3u");
+        writeBytes(path, "Caf\xE9 del Mar.mp3\r\nBj\xF6rk.mp3\r\n");
+        window->chooser->answer(path);
+        click("FlatBttn9");
+        QCOMPARE(shown(),
+                 (QStringList{QStringLiteral("Café del Mar.mp3"), QStringLiteral("Björk.mp3")}));
+        window->chooser->answer(path);
+        click("FlatBttn8");
+        QCOMPARE(readBytes(path), "Caf\xC3\xA9 del Mar.mp3\r\nBj\xC3\xB6rk.mp3\r\n");
+        QVERIFY(window->messages->shown.isEmpty());
+    }
+
+    void addFileRefusesWhatIsNotAFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a named pipe") << "pipe"
+                                      << "it is a named pipe, not a file.";
+        QTest::newRow("a folder") << "folder"
+                                  << "it is a folder, not a file.";
+        QTest::newRow("a file gone since the dialog") << "gone.mp3"
+                                                      << "no such file.";
+    }
+    void addFileRefusesWhatIsNotAFile() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        makeFifo("pipe");
+        QVERIFY(QDir(dir->path()).mkdir("folder"));
+        addFiles({"a.mp3"});
+        const QString path = dir->filePath(name);
+        window->chooser->answer(path);
+        click("FlatBttn7");
+        QCOMPARE(shown(), QStringList{dir->filePath("a.mp3")});
+        QCOMPARE(window->messages->shown.size(), 1);
+        QCOMPARE(window->messages->shown[0].title, "ERROR");
+        QCOMPARE(window->messages->shown[0].text,
+                 QStringLiteral("Cannot read \"%1\": %2").arg(path, reason));
+    }
+
+    // Events are processed during the read, so the panel's buttons can be
     // clicked while a long playlist is read; they are disabled until it ends.
-    // The read stalls at row 100, as on a slow disk, so the clicks surely
-    // arrive in the middle of it.
+    // The read stalls at its first rows, as on a slow disk, so the clicks
+    // surely arrive in the middle of it.
     void commandsClickedDuringALongReadChangeNothing() {
         QStringList entries;
         for (int i = 0; i < 2000; ++i)
@@ -215,17 +256,15 @@ class PlaylistControllerTest : public QObject {
         bool anyEnabledWhenClicked = true;
         QMetaObject::Connection stall;
         stall = connect(list->model(), &QAbstractItemModel::rowsInserted, this, [&] {
-            if (list->topLevelItemCount() < 100)
-                return;
             disconnect(stall);
             QThread::msleep(2 * PlaylistController::eventInterval.count());
             QTimer::singleShot(0, this, [&] {
-                rowsWhenClicked = list->topLevelItemCount();
+                rowsWhenClicked = int(shown().size());
                 anyEnabledWhenClicked = false;
                 for (const QString& command : commands)
                     anyEnabledWhenClicked |= window->control<FlatButton>(command)->isEnabled();
-                list->setCurrentItem(list->topLevelItem(0));
-                window->chooser->answer("/m/added.mp3");
+                list->setCurrentIndex(list->model()->index(0, 0));
+                window->chooser->answer(dir->filePath("long.m3u"));
                 window->chooser->answer(dir->filePath("other.m3u"));
                 window->chooser->answer(dir->filePath("saved.m3u"));
                 for (const QString& command : commands)
@@ -237,7 +276,7 @@ class PlaylistControllerTest : public QObject {
         QVERIFY2(rowsWhenClicked > 0 && rowsWhenClicked < entries.size(),
                  "the clicks did not arrive during the read");
         QVERIFY(!anyEnabledWhenClicked);
-        QCOMPARE(listRows(*list), entries);
+        QCOMPARE(shown(), entries);
         QCOMPARE(window->chooser->calls.size(), 1);
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"long.m3u", "other.m3u"}));
         QVERIFY(window->messages->shown.isEmpty());
@@ -247,18 +286,29 @@ class PlaylistControllerTest : public QObject {
 
   private:
     void click(const QString& name) { window->control<FlatButton>(name)->click(); }
+    QStringList shown() const { return list->rows().texts(); }
 
-    // Adds one row per answer through "Add File"; `cancel` cancels the dialog.
+    void makeFifo(const QString& name) {
+        QVERIFY(mkfifo(QFile::encodeName(dir->filePath(name)).constData(), 0600) == 0);
+    }
+
+    // Adds one row per answer through "Add File", each a file made in the
+    // test's folder; `cancel` cancels the dialog.
     void addFiles(const QStringList& answers) {
         for (const QString& answer : answers) {
-            window->chooser->answer(answer == cancel ? std::nullopt : std::optional(answer));
+            if (answer == cancel) {
+                window->chooser->answer(std::nullopt);
+            } else {
+                writeBytes(dir->filePath(answer), {});
+                window->chooser->answer(dir->filePath(answer));
+            }
             click("FlatBttn7");
         }
     }
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TestWindow> window;
-    QTreeWidget* list = nullptr;
+    ListView* list = nullptr;
 };
 
 QTEST_MAIN(PlaylistControllerTest)

@@ -6,8 +6,9 @@
 // Where the download catalogue comes from and where its local copy lives.
 namespace Catalogue {
 
-// The address used when neither the setting nor the environment names one.
-inline constexpr auto DefaultAddress = "http://www.ombri.com/MP3s.ini";
+// The address used when neither the setting nor the environment names one:
+// our download server, over https.
+inline constexpr auto DefaultAddress = "https://downloads.quelta.example/MP3s.ini";
 
 // The setting "catalogue/url", else the environment variable
 // QUELTA_CATALOGUE_URL, else DefaultAddress.

@@ -3,6 +3,7 @@
 #include "core/audio/InfoFrame.h"
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mp3Frames.h"
+#include "support/FileSizeLimit.h"
 #include "support/Mp3Fixtures.h"
 #include "support/Tools.h"
 
@@ -10,10 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <memory>
 #include <sndfile.h>
-#include <sys/resource.h>
 
 namespace {
 constexpr int FrameSamples44k = 1152;
@@ -106,22 +105,6 @@ struct Encode {
     QList<int> positions;
     QStringList failures;
     bool done = false;
-};
-
-// The file size limit of this process while it lives; writing past it fails
-// with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-  private:
-    rlimit saved_{};
 };
 
 EncodeLayout layoutOf(const QString& wav) {

@@ -1,6 +1,7 @@
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mpg123Decoder.h"
 #include "core/audio/WavWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/Mp3Fixtures.h"
 #include "support/Tools.h"
 
@@ -9,11 +10,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <memory>
 #include <sndfile.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -111,22 +110,6 @@ class Conversion {
     QString target_;
     std::unique_ptr<Mpg123Decoder> decoder_;
     std::unique_ptr<LameEncoder> encoder_;
-};
-
-// The file size limit of this process for as long as it lives; writing past
-// it fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-  private:
-    rlimit saved_{};
 };
 
 } // namespace

@@ -22,6 +22,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitizers/leaks.supp:print_suppressions=0
 printf '%-14s %12s %9s %s\n' target executions findings "corpus"
 for t in "${targets[@]}"; do
   work=build-fuzz/corpus/$t findings=build-fuzz/findings/$t

@@ -1,9 +1,10 @@
 // The audio CD writer on real files: disc images read back by independent
-// tools and by libcdio, test mode, refused WAV files and a libburn pseudo
-// drive.
+// tools, by libcdio and by our own CD reader, test mode, refused WAV files
+// and a libburn pseudo drive.
 #include "core/ComponentError.h"
 #include "core/cd/AudioCdWriter.h"
 #include "core/cd/BurnRecorder.h"
+#include "core/cd/CdioReader.h"
 #include "core/cd/DiscImageFolder.h"
 #include "core/cd/DiscImageRecorder.h"
 #include "core/cd/WriterTrack.h"
@@ -50,6 +51,15 @@ QList<qint64> cueStarts(const QString& cue) {
                       m.captured(3).toLongLong();
     }
     return starts;
+}
+
+// Takes stock of the reader's drives and makes the one named `name` current.
+void selectDriveNamed(ACD& reader, const QString& name) {
+    QCOMPARE(reader.initAspi(), 0);
+    for (int drive = 1; drive <= reader.driveCount(); ++drive)
+        if (reader.driveName(drive) == name)
+            return reader.selectDrive(drive);
+    QFAIL(qPrintable(name + QStringLiteral(" is not listed")));
 }
 
 } // namespace
@@ -127,20 +137,31 @@ class CdRecorderTest : public QObject {
         QTest::addColumn<QString>("reader");
         QTest::newRow("cd-paranoia") << "cd-paranoia";
         QTest::newRow("bchunk") << "bchunk";
+        QTest::newRow("CdioReader") << "CdioReader";
     }
     void readersGetEachTrackBack() {
         QFETCH(QString, reader);
         QTemporaryDir out;
-        if (reader == "bchunk") {
-            const QFileInfo cue(cue_);
+        const QFileInfo cue(cue_);
+        if (reader == "bchunk")
             runToolOrThrow("bchunk", {"-w", cue.path() + '/' + cue.completeBaseName() + ".bin",
                                       cue_, out.filePath("track")});
+        CdioReader ours;
+        if (reader == "CdioReader") { // it finds the image where the recorder put it
+            selectDriveNamed(ours, QStringLiteral("Disc image: ") + cue.fileName());
+            QCOMPARE(ours.trackCount(), 3);
         }
         for (int track = 1; track <= 3; ++track) {
             QString wav = out.filePath(QStringLiteral("track%1.wav").arg(track, 2, 10, QChar('0')));
             if (reader == "cd-paranoia")
                 runToolOrThrow("cd-paranoia",
                                {"-d", cue_, "-Z", "-w", QString::number(track), wav});
+            if (reader == "CdioReader") {
+                QSignalSpy done(&ours, &ACD::ripDone);
+                QCOMPARE(ours.ripTrack(track, wav), 0);
+                QVERIFY(done.wait(20000));
+                QCOMPARE(done.first().first().toString(), QString());
+            }
             QVERIFY2(isSamplesThenSilence(wavSamples(wav), samples_[track - 1]),
                      qPrintable(QStringLiteral("track %1").arg(track)));
         }

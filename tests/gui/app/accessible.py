@@ -1,5 +1,6 @@
 """Finding the program's controls from outside, as an accessibility client
 (AT-SPI) sees them, and clicking them with the X pointer."""
+import re
 import subprocess
 import time
 
@@ -38,8 +39,44 @@ def wait_until(check, what, timeout=10.0):
     raise SystemExit(f"timed out waiting for {what}")
 
 
-def click(node):
-    """A left click at the middle of `node` on the screen."""
+def click(node, holding=None):
+    """A left click at the middle of `node` on the screen, with the key
+    `holding` ("ctrl", "shift") held down if given."""
     extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+    command = ["xdotool", "mousemove", str(x), str(y), "click", "1"]
+    if holding:
+        command[1:1] = ["keydown", holding]
+        command += ["keyup", holding]
+    subprocess.run(command, check=True)
+
+
+def shown(app, role, name):
+    """The showing control of `role` named `name` (a name or a compiled
+    pattern), or None."""
+    for node in descendants(app):
+        matches = name.search(node.name or "") if hasattr(name, "search") else node.name == name
+        if node.getRole() == role and matches and showing(node):
+            return node
+    return None
+
+
+def wait_for(app, role, name, timeout=15.0):
+    """The showing control of `role` named `name`, once there is one."""
+    found = []
+    wait_until(lambda: found.append(shown(app, role, name)) or found[-1] is not None,
+               f"{pyatspi.Role(role)} named {name!r}", timeout)
+    return found[-1]
+
+
+def choose_file(app, button, path):
+    """Clicks the button named `button` and answers the file dialog it shows
+    with `path`, typed into the dialog's file name box."""
+    click(wait_for(app, pyatspi.ROLE_PUSH_BUTTON, button))
+    name_box = wait_for(app, pyatspi.ROLE_TEXT, re.compile(r"^File name"))
+    click(name_box)
+    # The dialog starts from the name chosen last: replace it.
+    subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "2", path], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    wait_until(lambda: not showing(name_box), f"the file dialog to take {path}")

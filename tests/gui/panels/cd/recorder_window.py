@@ -3,12 +3,11 @@
 WAV File(s)" and the file dialog, "test mode" unticked, "WRITE TO CD". The
 disc image that appears in the disc-image folder holds each file's samples
 followed only by silence up to its last whole sector, and its sheet names the
-two tracks."""
+two tracks. The "CD Ripper" panel then lists the image as a drive and reads
+both tracks back into WAV files that hold the same."""
 import os
 import random
 import re
-import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -16,10 +15,10 @@ import wave
 
 import pyatspi
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "app"))
-import xwindow  # noqa: E402
+from ripping import padded, rip, wav_samples  # first: it puts tests/gui/app on the path
+import xwindow
+from accessible import choose_file, click, find_app, wait_for
 
-SECTOR = 2352
 IMAGE_FOLDER = os.path.join(os.environ["HOME"], "Music", "Quelta Pro discs")
 
 
@@ -32,62 +31,6 @@ def make_wav(path, frames, seed):
         out.setframerate(44100)
         out.writeframes(samples)
     return samples
-
-
-def find_app(name, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    raise SystemExit(f"application {name!r} not on the accessibility bus")
-
-
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def wait_for(app, role, name, timeout=15.0):
-    """The showing control of `role` named `name` (a name or a compiled pattern)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for node in descendants(app):
-            matches = name.search(node.name or "") if hasattr(name, "search") else node.name == name
-            if node.getRole() == role and matches and showing(node):
-                return node
-        time.sleep(0.1)
-    raise SystemExit(f"no {pyatspi.Role(role)} named {name!r} within {timeout} s")
-
-
-def click(node):
-    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-
-
-def choose_file(app, path):
-    """Answers the open dialog with `path`, typed into its file name box."""
-    click(wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Browse for WAV File(s)"))
-    name_box = wait_for(app, pyatspi.ROLE_TEXT, re.compile(r"^File name"))
-    click(name_box)
-    # The dialog starts from the name chosen last: replace it.
-    subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "2", path], check=True)
-    subprocess.run(["xdotool", "key", "Return"], check=True)
-    deadline = time.monotonic() + 10
-    while showing(name_box):
-        if time.monotonic() > deadline:
-            raise SystemExit(f"the file dialog did not take {path}")
-        time.sleep(0.1)
 
 
 def new_image(before, timeout=60.0):
@@ -110,13 +53,23 @@ def check_image(cue, sources):
     data = open(bin_path, "rb").read()
     at = 0
     for number, samples in enumerate(sources, 1):
-        sectors = -(-len(samples) // SECTOR)
-        track = data[at:at + sectors * SECTOR]
+        track = data[at:at + len(padded(samples))]
         assert track[:len(samples)] == samples, f"track {number}: samples differ"
-        assert track[len(samples):] == bytes(sectors * SECTOR - len(samples)), \
-            f"track {number}: padding is not silence"
-        at += sectors * SECTOR
+        assert track == padded(samples), f"track {number}: padding is not silence"
+        at += len(track)
     assert at == len(data), "the image holds more than the tracks"
+
+
+def check_ripped(target, sources):
+    """Each track's WAV file, named after `target` with its number, holds the
+    track's source samples followed only by silence up to a whole sector."""
+    stem, suffix = os.path.splitext(target)
+    for number, samples in enumerate(sources, 1):
+        ripped = wav_samples(f"{stem}-{number:02d}{suffix}")
+        assert ripped[:len(samples)] == samples, f"ripped track {number}: samples differ"
+        assert ripped == padded(samples), \
+            f"ripped track {number}: {len(ripped) - len(samples)} bytes after the samples " \
+            f"are not the silence up to a whole sector"
 
 
 def main(folder):
@@ -132,7 +85,7 @@ def main(folder):
         click(wait_for(app, pyatspi.ROLE_LIST_ITEM, "CD Recorder"))
         wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "WRITE TO CD")
         for wav in wavs:
-            choose_file(app, wav)
+            choose_file(app, "Browse for WAV File(s)", wav)
         click(wait_for(app, pyatspi.ROLE_CHECK_BOX, "test mode"))
         click(wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "WRITE TO CD"))
         cue = new_image(before)
@@ -140,6 +93,11 @@ def main(folder):
         check_image(cue, sources)
         print("wrote", cue, "with both tracks' samples, each padded with silence")
         click(wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+
+        target = os.path.join(folder, "ripped.wav")
+        rip(app, disp, process, "Disc image: " + os.path.basename(cue), [1, 2], target)
+        check_ripped(target, sources)
+        print("the CD Ripper read both tracks back from the image, sample for sample")
     finally:
         xwindow.close_window(disp, window)
     sys.exit(process.wait(timeout=20))

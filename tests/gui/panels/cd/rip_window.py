@@ -5,22 +5,14 @@ box (typed into) and "Rip" write the WAV file, announced by "Task Finished"."""
 import os
 import random
 import struct
-import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app"))
+import pyatspi
 
-import pyatspi  # noqa: E402
-
-import xwindow  # noqa: E402
-from accessible import click, descendants, find_app, showing, wait_until  # noqa: E402
-
-SECTOR = 2352
-
-
-def padded(samples):
-    return samples + bytes(-len(samples) % SECTOR)
+from ripping import SECTOR, padded, rip  # first: it puts tests/gui/app on the path
+import xwindow
+from accessible import find_app, wait_for
 
 
 def write_image(folder):
@@ -48,21 +40,6 @@ def wav(samples):
             struct.pack("<I", len(data)) + data)
 
 
-def shown(app, role, name):
-    """The showing control of `role` named `name`, or None."""
-    for node in descendants(app):
-        if node.getRole() == role and node.name == name and showing(node):
-            return node
-    return None
-
-
-def wait_for(app, role, name, timeout=10.0):
-    found = []
-    wait_until(lambda: found.append(shown(app, role, name)) or found[-1] is not None,
-               f"{name!r} on the screen", timeout)
-    return found[-1]
-
-
 def main(folder):
     cue, tracks = write_image(folder)
     target = os.path.join(folder, "ripped.wav")
@@ -72,21 +49,13 @@ def main(folder):
     window = xwindow.wait_for_window(disp, "Quelta Pro 1.0b", process)
     try:
         app = find_app("Quelta Pro")
-        click(wait_for(app, pyatspi.ROLE_LIST_ITEM, "CD Ripper"))
-        click(wait_for(app, pyatspi.ROLE_LIST_ITEM, "Disc image: window.cue"))
-        print("the disc image is listed as a drive")
-        click(wait_for(app, pyatspi.ROLE_LIST_ITEM, "Track 01"))
+        rip(app, disp, process, "Disc image: window.cue", [1], target)
         wait_for(app, pyatspi.ROLE_LIST_ITEM, "Track 02")
-        print("its two tracks are listed")
-        click(wait_for(app, pyatspi.ROLE_TEXT, "WAV file to write"))
-        subprocess.run(["xdotool", "type", "--delay", "20", target], check=True)
-        click(wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Rip"))
-        finished = xwindow.wait_for_window(disp, "Task Finished", process)
+        print("the disc image is listed as a drive, with its two tracks")
         with open(target, "rb") as ripped:
             if ripped.read() != wav(tracks[0]):
                 raise SystemExit("the WAV file does not hold track 1's samples")
         print("Rip wrote track 1 to the WAV file, sample for sample")
-        xwindow.close_window(disp, finished)
     finally:
         xwindow.close_window(disp, window)
     return process.wait(timeout=20)

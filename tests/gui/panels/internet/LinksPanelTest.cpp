@@ -1,5 +1,5 @@
-#include "TreeClicks.h"
 #include "support/TestWindow.h"
+#include "support/TreeClicks.h"
 
 #include <QSet>
 

@@ -1,9 +1,9 @@
-#include "TreeClicks.h"
 #include "core/net/Catalogue.h"
 #include "gui/app/Controls.h"
 #include "support/HttpTestServer.h"
 #include "support/TestFiles.h"
 #include "support/TestWindow.h"
+#include "support/TreeClicks.h"
 
 #include <QDir>
 #include <QLabel>

@@ -31,20 +31,23 @@ def showing(node):
 
 
 def wait_until(check, what, timeout=10.0):
+    """What `check` returns once it is true."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if check():
-            return
+        found = check()
+        if found:
+            return found
         time.sleep(0.1)
     raise SystemExit(f"timed out waiting for {what}")
 
 
-def click(node, holding=None):
-    """A left click at the middle of `node` on the screen, with the key
-    `holding` ("ctrl", "shift") held down if given."""
+def click(node, holding=None, times=1):
+    """A left click (`times` clicks) at the middle of `node` on the screen,
+    with the key `holding` ("ctrl", "shift") held down if given."""
     extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
-    command = ["xdotool", "mousemove", str(x), str(y), "click", "1"]
+    command = ["xdotool", "mousemove", str(x), str(y),
+               "click", "--repeat", str(times), "--delay", "80", "1"]
     if holding:
         command[1:1] = ["keydown", holding]
         command += ["keyup", holding]
@@ -63,10 +66,8 @@ def shown(app, role, name):
 
 def wait_for(app, role, name, timeout=15.0):
     """The showing control of `role` named `name`, once there is one."""
-    found = []
-    wait_until(lambda: found.append(shown(app, role, name)) or found[-1] is not None,
-               f"{pyatspi.Role(role)} named {name!r}", timeout)
-    return found[-1]
+    return wait_until(lambda: shown(app, role, name), f"{pyatspi.Role(role)} named {name!r}",
+                      timeout)
 
 
 def choose_file(app, button, path):

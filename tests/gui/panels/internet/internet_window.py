@@ -17,6 +17,7 @@ import pyatspi
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "app"))
 import xwindow  # noqa: E402
+from accessible import click, find_app, wait_for, wait_until  # noqa: E402
 
 SONG = bytes((i * 7 + i // 251) & 0xFF for i in range(300000))
 
@@ -42,52 +43,8 @@ class Catalogue(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def find_app(name, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    raise SystemExit(f"application {name!r} not on the accessibility bus")
-
-
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
-def wait_for(find, what, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.1)
-    raise SystemExit(f"timed out waiting for {what}")
-
-
-def showing(app, role, name):
-    """The showing accessible of `role` named `name`, or None."""
-    for node in descendants(app):
-        if node.getRole() == role and node.name == name and \
-                node.getState().contains(pyatspi.STATE_SHOWING):
-            return node
-    return None
-
-
-def click(node, times=1):
-    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(times),
-                    "--delay", "80", "1"], check=True)
-
-
 def click_named(app, role, name, times=1):
-    click(wait_for(lambda: showing(app, role, name), f"{name!r}"), times)
+    click(wait_for(app, role, name), times=times)
 
 
 def new_window(disp, known):
@@ -126,7 +83,7 @@ def main():
         click_named(app, pyatspi.ROLE_LIST_ITEM, "MP3 Links")
         click_named(app, pyatspi.ROLE_TABLE_CELL, "General Links", times=2)  # opens the branch
         click_named(app, pyatspi.ROLE_TABLE_CELL, "AllMusic")
-        wait_for(lambda: opened_log.exists() and opened_log.read_text(), "xdg-open to be run")
+        wait_until(lambda: opened_log.exists() and opened_log.read_text(), "xdg-open to be run", 15.0)
         time.sleep(0.5)
         assert opened_log.read_text() == "https://www.allmusic.com/\n", opened_log.read_text()
         print("a click on a link ran xdg-open with its address")
@@ -135,12 +92,11 @@ def main():
         click_named(app, pyatspi.ROLE_PUSH_BUTTON, "Retrieve MP3 List")
         click_named(app, pyatspi.ROLE_TABLE_CELL, "Latest MP3s", times=2)
         click_named(app, pyatspi.ROLE_TABLE_CELL, "Song One")
-        dialog = wait_for(lambda: new_window(disp, {window.id}), "the save dialog")
+        dialog = wait_until(lambda: new_window(disp, {window.id}), "the save dialog", 15.0)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(dialog.id)], check=True)
         subprocess.run(["xdotool", "type", "--delay", "20", str(target)], check=True)
         subprocess.run(["xdotool", "key", "Return"], check=True)
-        wait_for(lambda: showing(app, pyatspi.ROLE_LABEL, "300000 of 300000 bytes"),
-                 "the byte count of the finished download")
+        wait_for(app, pyatspi.ROLE_LABEL, "300000 of 300000 bytes")
         assert target.read_bytes() == SONG, "the downloaded file differs from the served one"
         print("the catalogue was retrieved and an entry downloaded through the save dialog")
     finally:

@@ -6,7 +6,7 @@
 QStringList droppedFiles(const QMimeData& data) {
     QStringList paths;
     for (const QUrl& url : data.urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+        if (const QString path = url.toLocalFile(); url.isLocalFile() && !path.isEmpty())
+            paths << path;
     return paths;
 }

@@ -18,7 +18,10 @@ case "$mode" in
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
   --thread)
     cd build-thread
-    export TSAN_OPTIONS="suppressions=$root/scripts/sanitizers/thread.supp:halt_on_error=1:second_deadlock_stack=1"
+    export TSAN_OPTIONS="suppressions=$root/scripts/sanitizers/thread.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
+    # Qt's own event dispatcher instead of GLib's: GLib is not instrumented
+    # and its wake-up descriptor would be reported on every cross-thread event.
+    export QT_NO_GLIB=1
     set -- -L worker "$@" ;;
   *) cd build ;;
 esac

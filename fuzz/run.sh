@@ -21,6 +21,9 @@ if [ ${#targets[@]} -eq 0 ]; then
     [ -f "$f" ] && [ -x "$f" ] && targets+=("${f##*/fuzz-}")
   done
 fi
+# AddressSanitizer keeps freed memory in quarantine (256 MB by default), which
+# would count against the 512 MB limit below without being the target's.
+export ASAN_OPTIONS=quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitizers/leaks.supp:print_suppressions=0
 printf '%-14s %12s %9s %s\n' target executions findings "corpus"

@@ -6,6 +6,7 @@
 // Ours flushes its output to disk before the output takes the target's name,
 // so each reference is also timed with that flush added. Then the peak memory of converting a
 // sixty-minute file next to that of a one-minute file.
+#include "BenchMain.h"
 #include "ProcessTiming.h"
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mpg123Decoder.h"
@@ -189,11 +190,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 5 && arguments[1] == "--convert")
         return convertOnce(arguments[2], arguments[3], arguments[4]);
-    try {
+    return runBenchmark("convert-bench", [&] {
         run(arguments.size() > 1 ? arguments[1] : QDir::tempPath());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "convert-bench: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -3,6 +3,7 @@
 // the same bytes read and written), best of three runs taken in turns. Ours
 // flushes its files to disk before they get their names, so the reference is
 // also shown with its output flushed.
+#include "BenchMain.h"
 #include "core/cd/DiscImageRecorder.h"
 
 #include <QCoreApplication>
@@ -111,11 +112,8 @@ void run(const QString& base) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    try {
+    return runBenchmark("recorder-bench", [&] {
         run(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "recorder-bench: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

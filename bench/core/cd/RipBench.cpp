@@ -5,6 +5,7 @@
 // process (this program runs itself for ours), timed from spawn to exit, best
 // of five. Ours syncs its WAV file to disk before it takes the target's name,
 // so cd-paranoia is also shown with that flush added.
+#include "BenchMain.h"
 #include "ProcessTiming.h"
 #include "core/cd/CdioReader.h"
 
@@ -120,11 +121,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 5 && arguments[1] == "--rip")
         return ripOnce(arguments[2], arguments[3], arguments[4]);
-    try {
+    return runBenchmark("rip-bench", [&] {
         run(arguments.size() > 1 ? arguments[1] : QDir::tempPath());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "rip-bench: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -4,6 +4,7 @@
 // spawn to exit, best of five taken in turns. Ours flushes the file to disk
 // before it takes its name, so curl is also shown with that flush added. Then
 // the peak memory of each, measured by a small wrapper process.
+#include "BenchMain.h"
 #include "core/net/FSProgDL.h"
 
 #include <QCoreApplication>
@@ -261,13 +262,10 @@ int main(int argc, char** argv) {
         return peakOf(argv + 2);
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    try {
+    return runBenchmark("download-bench", [&] {
         if (arguments.size() == 4 && arguments[1] == "--fetch")
             return downloadOnce(arguments[2], arguments[3]);
         run(arguments.value(1, QDir::tempPath()), arguments.value(2, "200").toLongLong());
         return 0;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "download-bench: %s\n", error.what());
-        return 1;
-    }
+    });
 }

@@ -6,6 +6,7 @@
 //
 //   tags-bench [count]        makes `count` files (10000) and compares
 //   tags-bench --read FILE... prints each file's values, as mp3info -x does
+#include "BenchMain.h"
 #include "core/tags/Mp3Info.h"
 
 #include <QCoreApplication>
@@ -106,12 +107,9 @@ int compare(int count) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    try {
+    return runBenchmark("tags-bench", [&] {
         if (arguments.value(0) == "--read")
             return readAll(arguments.mid(1));
         return compare(arguments.isEmpty() ? 10000 : arguments.first().toInt());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tags-bench: %s\n", error.what());
-        return 1;
-    }
+    });
 }

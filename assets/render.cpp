@@ -1,7 +1,9 @@
-// Build-time tool: renders our SVG pictures to PNGs at the exact sizes the
-// window shows them, so start-up only decodes small PNGs.
-//   quelta-art <svg-dir> <png-dir> <name>:<width>x<height>...
-// writes <png-dir>/<name>@<width>x<height>.png for each picture.
+// Build-time tool: renders our SVG pictures at the exact sizes the window
+// shows them, as raw premultiplied ARGB32 pixels, so that start-up decodes
+// nothing: the program wraps the bytes compiled into it as they stand.
+//   quelta-art <svg-dir> <out-dir> <name>:<width>x<height>...
+// writes <out-dir>/<name>@<width>x<height>.argb for each picture.
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -13,7 +15,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: quelta-art <svg-dir> <png-dir> <name>:<w>x<h>...\n");
+        std::fprintf(stderr, "usage: quelta-art <svg-dir> <out-dir> <name>:<w>x<h>...\n");
         return 2;
     }
     static const QRegularExpression spec(QStringLiteral("^([\\w-]+):(\\d+)x(\\d+)$"));
@@ -30,11 +32,12 @@ int main(int argc, char** argv) {
         QPainter painter(&image);
         renderer.render(&painter);
         painter.end();
-        const QString out =
-            QStringLiteral("%1/%2@%3x%4.png")
-                .arg(args[2], match.captured(1), match.captured(2), match.captured(3));
-        if (!image.save(out)) {
-            std::fprintf(stderr, "quelta-art: cannot write %s\n", qPrintable(out));
+        QFile out(QStringLiteral("%1/%2@%3x%4.argb")
+                      .arg(args[2], match.captured(1), match.captured(2), match.captured(3)));
+        const auto pixels = reinterpret_cast<const char*>(image.constBits());
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(pixels, image.sizeInBytes()) != image.sizeInBytes()) {
+            std::fprintf(stderr, "quelta-art: cannot write %s\n", qPrintable(out.fileName()));
             return 1;
         }
     }

@@ -18,7 +18,7 @@ TestWindow::TestWindow() {
     services.urlOpener = std::move(opener);
 }
 
-Form1& TestWindow::build() {
-    window = std::make_unique<Form1>(std::move(services));
+Form1& TestWindow::build(Form1::Build build) {
+    window = std::make_unique<Form1>(std::move(services), build);
     return *window;
 }

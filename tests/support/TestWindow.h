@@ -53,7 +53,7 @@ class RecordingUrlOpener : public UrlOpener {
 // Adjust `services` before calling build() to replace further components.
 struct TestWindow {
     TestWindow();
-    Form1& build();
+    Form1& build(Form1::Build build = Form1::Build::AtOnce);
 
     Services services;
     ScriptedFileChooser* chooser; // owned by the window once built

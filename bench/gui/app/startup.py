@@ -8,7 +8,7 @@ import time
 
 from Xlib import X, display
 
-RUNS = 15
+RUNS = 21
 
 
 def time_to_map(program, title):
@@ -34,17 +34,23 @@ def time_to_map(program, title):
         disp.close()
 
 
-def median_time(program, title):
-    time_to_map(program, title)  # warm the file cache
-    return statistics.median(time_to_map(program, title) for _ in range(RUNS))
+def median_times(programs):
+    """Runs the programs in turn, RUNS rounds, so that both meet the same
+    load on the machine; returns each one's median."""
+    for program, title in programs:
+        time_to_map(program, title)  # warm the file cache
+    times = [[] for _ in programs]
+    for _ in range(RUNS):
+        for (program, title), series in zip(programs, times):
+            series.append(time_to_map(program, title))
+    return [statistics.median(series) for series in times]
 
 
 def main():
     quelta, empty = sys.argv[1], sys.argv[2]
     # Held for the whole run: an X server resets when its last client leaves.
     keeper = display.Display()
-    ours = median_time(quelta, "Quelta Pro 1.0b")
-    floor = median_time(empty, "Empty window")
+    ours, floor = median_times([(quelta, "Quelta Pro 1.0b"), (empty, "Empty window")])
     print(f"quelta-pro main window shown after {ours * 1000:.1f} ms (median of {RUNS})")
     print(f"empty Qt window shown after      {floor * 1000:.1f} ms (median of {RUNS})")
     print(f"ratio {ours / floor:.2f} (goal: at most 2.0)")

@@ -1,21 +1,36 @@
 #include "gui/app/Artwork.h"
 
 #include <QPixmapCache>
+#include <QResource>
 #include <algorithm>
 
 namespace {
 
-// The resource of the picture `name` at exactly `size`, rendered at build time.
-QString resource(const QString& name, QSize size) {
-    return QStringLiteral(":/art/%1@%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+QString resourcePath(const QString& name, QSize size) {
+    return QStringLiteral(":/art/%1@%2x%3.argb").arg(name).arg(size.width()).arg(size.height());
+}
+
+// The picture `name` at exactly `size`, rendered at build time to raw
+// premultiplied ARGB32 pixels; the image uses the program's own bytes, so
+// nothing is decoded or copied. A null image when there is no such picture.
+QImage image(const QString& name, QSize size) {
+    const QResource resource(resourcePath(name, size));
+    const qsizetype bytesPerLine = size.width() * 4;
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() != bytesPerLine * size.height())
+        return {};
+    return QImage(resource.data(), size.width(), size.height(), bytesPerLine,
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 // The picture `name` at `size`; a null pixmap when there is no such picture.
 QPixmap render(const QString& name, QSize size) {
-    const QString path = resource(name, size);
+    const QString key = resourcePath(name, size);
     QPixmap pixmap;
-    if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
-        QPixmapCache::insert(path, pixmap);
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(image(name, size));
+        QPixmapCache::insert(key, pixmap);
+    }
     return pixmap;
 }
 
@@ -30,7 +45,7 @@ bool isPlainName(const QString& name) {
 namespace Artwork {
 
 QImage splash() {
-    return QImage(resource(QStringLiteral("splash"), {400, 450}));
+    return image(QStringLiteral("splash"), {400, 450});
 }
 
 QPixmap background() {

@@ -6,9 +6,9 @@
 #include <QPixmap>
 #include <QString>
 
-// Our own pictures, compiled in as resources and rendered at their exact sizes.
+// Our own pictures, compiled in as raw pixels at the exact sizes shown.
 namespace Artwork {
-QImage splash();                         // 400 x 450, as an image: it is loaded off the UI thread
+QImage splash();                         // 400 x 450
 QPixmap background();                    // 294 x 289, the Welcome panel's picture
 QPixmap panelIcon(const QString& panel); // 33 x 33, by panel name: "Welcome", "MP3File", ...
 QPixmap navigationImage(int number);     // 20 x 20, numbers 1 to 15

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr PanelSpec panelSpecs[] = {
     {"Ombri", Panels::buildOmbri},     {"rip", Panels::buildRip},
     {"CR", Panels::buildCr},           {"en", Panels::buildEn},
 };
+
+constexpr std::string_view firstPanel = "Welcome";
 
 // Panels that receive the Welcome panel's picture at load, in this order.
 constexpr const char* picturedPanels[] = {"Titlebar", "MP3File", "Basic",  "Advanced",
@@ -69,7 +72,7 @@ bool isFlatControl(const QWidget* widget) {
 
 } // namespace
 
-Form1::Form1(Services services, QWidget* parent)
+Form1::Form1(Services services, Build build, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -85,14 +88,33 @@ Form1::Form1(Services services, QWidget* parent)
 
     buildControls();
     guarded([this] { makebk(); });
-    guarded([this] { makeNodes(); });
     guarded([this] { makeGroup(); });
+    if (build == Build::AtOnce)
+        fillHiddenPanels();
+}
+
+Form1::~Form1() = default;
+
+// The panels out of sight get their controls, and the steps and controllers
+// that reach into them run. Once only; every path to a hidden panel calls it.
+void Form1::fillHiddenPanels() {
+    if (std::exchange(hiddenPanelsFilled_, true))
+        return;
+    for (const PanelSpec& spec : panelSpecs)
+        if (spec.name != firstPanel)
+            spec.build(context_.control<PictureBox>(QString::fromLatin1(spec.name)));
+    guarded([this] { makeNodes(); });
     guarded([this] { makeFlatCtls(); });
     guarded([this] { attachWindowHelper(); });
     createControllers();
 }
 
-Form1::~Form1() = default;
+// The first paint has reached the screen once control is back in the event
+// loop: the hidden panels are filled then, before any input is handled.
+void Form1::paintEvent(QPaintEvent*) {
+    if (!hiddenPanelsFilled_)
+        QMetaObject::invokeMethod(this, &Form1::fillHiddenPanels, Qt::QueuedConnection);
+}
 
 void Form1::buildControls() {
     navigation_ = new NavigationBar(this);
@@ -126,17 +148,20 @@ void Form1::buildControls() {
     spareIcon->setGeometry(272, 0, 20, 20);
     spareIcon->hide();
 
+    // Every panel exists from the start; only the first one shown gets its
+    // controls now, the others once the window is on the screen.
     for (const PanelSpec& spec : panelSpecs) {
         auto* panel = new PictureBox(this);
         panel->setObjectName(QString::fromLatin1(spec.name));
         panel->setGeometry(152, 24, 297, 289);
         fillBackground(panel, palette().color(QPalette::Button));
-        spec.build(panel);
-        panel->setVisible(spec.name == std::string_view("Welcome"));
+        panel->setVisible(spec.name == firstPanel);
     }
     for (const char* name : {"Welcome", "Basic", "Advanced", "About", "Multi", "export"})
         fillBackground(findChild<QWidget*>(QString::fromLatin1(name)), silver);
-    findChild<PictureBox*>(QStringLiteral("Welcome"))->setPicture(Artwork::background());
+    auto* welcome = findChild<PictureBox*>(QString::fromLatin1(firstPanel));
+    welcome->setPicture(Artwork::background());
+    Panels::buildWelcome(welcome);
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -181,6 +206,7 @@ void Form1::attachWindowHelper() {
 }
 
 void Form1::itemClick(const QString& caption) {
+    fillHiddenPanels();
     context_.control<QLabel>(QStringLiteral("Label1"))->setText(caption);
     for (const NavigationRow& row : navigationTable) {
         if (caption != QString::fromUtf16(row.caption))

@@ -16,12 +16,18 @@ class WindowHelper;
 // The main window: a navigation bar on the left, the title strip, fourteen
 // panels on one rectangle and a status bar. Building it runs the five load
 // steps; closing it ends the program.
+//
+// At start-up the window can show before its hidden panels have their
+// controls (Build::AfterFirstPaint): they are filled right after its first
+// paint, before any input reaches it.
 class Form1 : public QWidget {
     Q_OBJECT
   public:
     static constexpr auto StartCaption = "Quelta Pro 1.0b";
 
-    explicit Form1(Services services, QWidget* parent = nullptr);
+    enum class Build { AtOnce, AfterFirstPaint };
+
+    explicit Form1(Services services, Build build = Build::AtOnce, QWidget* parent = nullptr);
     ~Form1() override;
 
     PanelContext& context() { return context_; }
@@ -34,9 +40,11 @@ class Form1 : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void buildControls();
+    void fillHiddenPanels();
     void makebk();
     void makeNodes();
     void makeGroup();
@@ -50,6 +58,7 @@ class Form1 : public QWidget {
     WindowState state_;
     PanelContext context_;
     NavigationBar* navigation_ = nullptr;
+    bool hiddenPanelsFilled_ = false;
     std::vector<std::unique_ptr<FlatCtlHelper>> flatCtls_;
     std::unique_ptr<WindowHelper> windowHelper_;
     std::vector<std::unique_ptr<QObject>> controllers_;

@@ -21,11 +21,11 @@ void substituteFonts() {
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
 }
 
-std::unique_ptr<QLabel> showSplash(std::future<QImage> picture) {
+std::unique_ptr<QLabel> showSplash() {
     auto splash = std::make_unique<QLabel>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint |
                                                         Qt::WindowStaysOnTopHint);
     splash->setObjectName(QStringLiteral("Splash"));
-    splash->setPixmap(QPixmap::fromImage(picture.get()));
+    splash->setPixmap(QPixmap::fromImage(Artwork::splash()));
     splash->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     splash->setFixedSize(400, 449);
     splash->move(QGuiApplication::primaryScreen()->availableGeometry().center() -
@@ -48,13 +48,12 @@ int Module1::main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quelta Pro"));
     QApplication::setDesktopFileName(QStringLiteral("quelta-pro"));
     substituteFonts();
-    // Decoding the splash picture and reading the installed fonts need no
-    // window: they run beside the splash's own start instead of after it.
-    auto picture = std::async(std::launch::async, Artwork::splash);
+    // Reading the installed fonts needs no window: it runs beside the
+    // splash's own start instead of after it.
     auto fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
 
-    std::unique_ptr<QLabel> splash = showSplash(std::move(picture));
-    auto window = std::make_unique<Form1>(Services::real());
+    std::unique_ptr<QLabel> splash = showSplash();
+    auto window = std::make_unique<Form1>(Services::real(), Form1::Build::AfterFirstPaint);
     splash.reset();
     centre(*window);
     window->show();

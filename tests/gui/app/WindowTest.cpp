@@ -4,6 +4,7 @@
 #include "support/TestWindow.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
 #include <QTest>
@@ -20,6 +21,15 @@ QStringList visibleOf(Form1& window, const auto& names) {
 
 QString title(Form1& window) {
     return window.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+}
+
+// Every named widget of the window, in the window's order.
+QStringList namedWidgets(Form1& window) {
+    QStringList names;
+    for (const QWidget* widget : window.findChildren<QWidget*>())
+        if (!widget->objectName().isEmpty())
+            names << widget->objectName();
+    return names;
 }
 
 // A real mouse click on the navigation item in `row`.
@@ -171,6 +181,36 @@ class WindowTest : public QObject {
             QCOMPARE(ripperCalls, click);
             QCOMPARE(visibleOf(window, panelOrder), QStringList{QStringLiteral("rip")});
         }
+    }
+
+    // At start-up the window shows with its first panel and fills the others
+    // right after its first paint: it ends up as the window built at once.
+    void hiddenPanelsAreFilledAfterTheFirstPaint() {
+        TestWindow whole;
+        const QStringList expected = namedWidgets(whole.build());
+        TestWindow t;
+        Form1& window = t.build(Form1::Build::AfterFirstPaint);
+        QVERIFY(window.findChild<QLabel*>(QStringLiteral("Label4")));
+        QCOMPARE(window.navigationBar().items().count(), 14);
+        QVERIFY(!window.findChild<QLineEdit*>(QStringLiteral("Text1")));
+        QCOMPARE(window.flatCtlCount(), 0);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.flatCtlCount(), 27);
+        QCOMPARE(namedWidgets(window), expected);
+        clickItem(window, 1);
+        QCOMPARE(visibleOf(window, panelOrder), QStringList{QStringLiteral("MP3File")});
+    }
+
+    void clickBeforeTheFirstPaintFillsThePanelsFirst() {
+        TestWindow t;
+        Form1& window = t.build(Form1::Build::AfterFirstPaint);
+        window.itemClick(QString::fromUtf16(navigationTable[1].caption));
+        QVERIFY(window.findChild<QLineEdit*>(QStringLiteral("Text1")));
+        QCOMPARE(window.flatCtlCount(), 27);
+        QCOMPARE(visibleOf(window, panelOrder),
+                 QStringList{QString::fromLatin1(navigationTable[1].panel)});
     }
 
     void closingEndsTheProgramWithoutAQuestion() {

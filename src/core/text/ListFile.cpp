@@ -6,13 +6,11 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 namespace ListFile {
 
 namespace {
 constexpr int EndOfFile = -1;
-constexpr qsizetype BlockSize = 256 * 1024;
 
 // Lambdas rather than functions: each has its own type, so the reader's
 // templates are made once per test, with the test inlined.
@@ -29,37 +27,51 @@ constexpr auto inField = [](int c) { return !endsField(c); };
 
 } // namespace
 
-// Lines are encoded straight into one block, which is written whenever it is
-// full and then reused: no allocation per line, and the memory stays small
-// and warm whatever the length of the list.
-void write(const QString& path, const QStringList& lines) {
+QByteArrayView Lines::at(qsizetype index) const {
+    const qsizetype start = starts_.at(index);
+    const qsizetype end = index + 1 < starts_.size() ? starts_.at(index + 1) : bytes_.size();
+    return QByteArrayView(bytes_).sliced(start, end - start - 2);
+}
+
+void Lines::append(QByteArrayView line) {
+    starts_.append(bytes_.size());
+    bytes_.append(line).append("\r\n", 2);
+}
+
+void Lines::append(const Lines& lines) {
+    const qsizetype offset = bytes_.size();
+    starts_.reserve(starts_.size() + lines.starts_.size());
+    for (const qsizetype start : lines.starts_)
+        starts_.append(offset + start);
+    bytes_.append(lines.bytes_);
+}
+
+void Lines::remove(qsizetype first, qsizetype count) {
+    const qsizetype end = first + count;
+    const qsizetype byteStart = starts_.at(first);
+    const qsizetype byteEnd = end < starts_.size() ? starts_.at(end) : bytes_.size();
+    bytes_.remove(byteStart, byteEnd - byteStart);
+    starts_.remove(first, count);
+    for (qsizetype i = first; i < starts_.size(); ++i)
+        starts_[i] -= byteEnd - byteStart;
+}
+
+void Lines::clear() {
+    bytes_.clear();
+    starts_.clear();
+}
+
+Lines encodeLines(const QStringList& texts) {
+    Lines lines;
+    for (const QString& text : texts)
+        lines.append(text.toUtf8());
+    return lines;
+}
+
+void write(const QString& path, const Lines& lines) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file, "written");
-    QStringEncoder utf8(QStringEncoder::Utf8);
-    QByteArray block(BlockSize, Qt::Uninitialized);
-    char* end = block.data();
-    const auto writeBlock = [&] {
-        const qint64 size = end - block.constData();
-        if (file.write(block.constData(), size) != size)
-            fail(file, "written");
-        end = block.data();
-    };
-    for (const QString& line : lines) {
-        const qsizetype space = utf8.requiredSpace(line.size()) + 2;
-        if (end - block.constData() + space > block.size()) {
-            writeBlock();
-            if (space > block.size()) {
-                block.resize(space);
-                end = block.data();
-            }
-        }
-        end = utf8.appendToBuffer(end, line);
-        *end++ = '\r';
-        *end++ = '\n';
-    }
-    writeBlock();
-    if (!file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(lines.bytes()) != lines.bytes().size() ||
+        !file.commit())
         fail(file, "written");
 }
 
@@ -71,11 +83,11 @@ FieldReader::FieldReader(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(file, "read");
-    text_ = decodeText(bytes);
+    text_ = utf8Text(bytes);
 }
 
 int FieldReader::peek() const {
-    return pos_ < text_.size() ? text_[pos_].unicode() : EndOfFile;
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : EndOfFile;
 }
 
 template <class Test> void FieldReader::skipWhile(Test skips) {
@@ -83,18 +95,18 @@ template <class Test> void FieldReader::skipWhile(Test skips) {
         ++pos_;
 }
 
-template <class Test> QStringView FieldReader::takeUntil(Test stops) {
+template <class Test> QByteArrayView FieldReader::takeUntil(Test stops) {
     const qsizetype begin = pos_;
     while (!stops(peek()))
         ++pos_;
-    return QStringView(text_).mid(begin, pos_ - begin);
+    return QByteArrayView(text_).sliced(begin, pos_ - begin);
 }
 
-std::optional<QString> FieldReader::next() {
+std::optional<QByteArray> FieldReader::next() {
     if (peek() == EndOfFile)
         return std::nullopt;
     skipWhile(isBlank);
-    QStringView field;
+    QByteArrayView field;
     if (peek() == '"') {
         ++pos_;
         // Up to the closing quote or the end of the line, whichever comes first.
@@ -102,10 +114,10 @@ std::optional<QString> FieldReader::next() {
         skipWhile(inField);
     } else {
         field = takeUntil(endsField);
-        while (field.endsWith(u' ') || field.endsWith(u'\t'))
+        while (field.endsWith(' ') || field.endsWith('\t'))
             field.chop(1);
     }
-    QString text = field.toString();
+    QByteArray text = field.toByteArray();
     takeDelimiter();
     return text;
 }

@@ -3,10 +3,15 @@
 #include <QStringDecoder>
 
 QString decodeText(QByteArrayView bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder windows1252("windows-1252");
-    return windows1252(bytes);
+    return QString::fromUtf8(utf8Text(bytes.toByteArray()));
+}
+
+QByteArray utf8Text(QByteArray bytes) {
+    if (!bytes.isValidUtf8()) {
+        const QString text = QStringDecoder("windows-1252")(bytes);
+        return text.toUtf8();
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return bytes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -7,3 +8,6 @@
 // Windows code page of the machine that wrote them: UTF-8 when the bytes are
 // valid UTF-8 (a leading byte-order mark dropped), otherwise Windows-1252.
 QString decodeText(QByteArrayView bytes);
+
+// The same text as UTF-8 bytes: `bytes` themselves when they are UTF-8.
+QByteArray utf8Text(QByteArray bytes);

@@ -35,28 +35,40 @@ void FloatProgressBar::setFloatValue(float value) {
 ListRows::ListRows(QString header, QObject* parent)
     : QAbstractListModel(parent), header_(std::move(header)) {}
 
+QStringList ListRows::texts() const {
+    QStringList texts;
+    texts.reserve(lines_.size());
+    for (qsizetype row = 0; row < lines_.size(); ++row)
+        texts.append(QString::fromUtf8(lines_.at(row)));
+    return texts;
+}
+
 void ListRows::append(const QStringList& texts) {
-    if (texts.isEmpty())
+    append(ListFile::encodeLines(texts));
+}
+
+void ListRows::append(const ListFile::Lines& lines) {
+    if (lines.isEmpty())
         return;
-    beginInsertRows({}, int(texts_.size()), int(texts_.size() + texts.size() - 1));
-    texts_ += texts;
+    beginInsertRows({}, int(lines_.size()), int(lines_.size() + lines.size() - 1));
+    lines_.append(lines);
     endInsertRows();
 }
 
 void ListRows::clear() {
     beginResetModel();
-    texts_.clear();
+    lines_.clear();
     endResetModel();
 }
 
 int ListRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(texts_.size());
+    return parent.isValid() ? 0 : int(lines_.size());
 }
 
 QVariant ListRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    return texts_.at(index.row());
+    return QString::fromUtf8(lines_.at(index.row()));
 }
 
 QVariant ListRows::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -66,10 +78,10 @@ QVariant ListRows::headerData(int section, Qt::Orientation orientation, int role
 }
 
 bool ListRows::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count < 1 || row + count > texts_.size())
+    if (parent.isValid() || row < 0 || count < 1 || row + count > lines_.size())
         return false;
     beginRemoveRows({}, row, row + count - 1);
-    texts_.remove(row, count);
+    lines_.remove(row, count);
     endRemoveRows();
     return true;
 }

@@ -10,6 +10,8 @@
 //   panel icon, title icon  QLabel showing a pixmap
 //   progress bar FloatProgressBar     panel        PictureBox
 
+#include "core/text/ListFile.h"
+
 #include <QAbstractListModel>
 #include <QLabel>
 #include <QPixmap>
@@ -53,15 +55,18 @@ class FloatProgressBar : public QProgressBar {
     float value_ = 0;
 };
 
-// The rows of a list view as plain strings, so that a list of a hundred
-// thousand files fills, and reads out whole, in milliseconds.
+// The rows of a list view, held in the form a list file holds them, so that
+// a list of a hundred thousand files fills, and is saved whole, in milliseconds.
 class ListRows : public QAbstractListModel {
     Q_OBJECT
   public:
     explicit ListRows(QString header, QObject* parent = nullptr);
 
-    const QStringList& texts() const { return texts_; }
+    // The rows as the lines of a list file: a list is saved as it is held.
+    const ListFile::Lines& lines() const { return lines_; }
+    QStringList texts() const;
     void append(const QStringList& texts);
+    void append(const ListFile::Lines& lines);
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -71,7 +76,7 @@ class ListRows : public QAbstractListModel {
 
   private:
     QString header_;
-    QStringList texts_;
+    ListFile::Lines lines_;
 };
 
 // A list view: one column of text rows, under a header when it has a caption.

@@ -6,5 +6,5 @@
 
 void saveListRows(const ListView& list, const QString& path, MessageService& messages) {
     reportingFailure(
-        messages, [&] { ListFile::write(path, list.rows().texts()); }, MessageIcon::Warning);
+        messages, [&] { ListFile::write(path, list.rows().lines()); }, MessageIcon::Warning);
 }

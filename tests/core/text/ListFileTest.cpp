@@ -16,7 +16,7 @@ QStringList readFields(const QString& path) {
     ListFile::FieldReader reader(path);
     QStringList fields;
     while (const auto field = reader.next())
-        fields.append(*field);
+        fields.append(QString::fromUtf8(*field));
     return fields;
 }
 
@@ -69,14 +69,41 @@ class ListFileTest : public QObject {
         QFETCH(QStringList, lines);
         QFETCH(QByteArray, bytes);
         const QString path = dir->filePath("list.m3u");
-        ListFile::write(path, lines);
+        ListFile::write(path, ListFile::encodeLines(lines));
         QCOMPARE(readBytes(path), bytes);
+    }
+
+    // Lines keep the file's bytes; every edit leaves each line readable
+    // and the bytes exactly the file of the lines that remain.
+    void linesStayTheFileOfTheirRows_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("first row") << 0 << 1 << QStringList{"", "/c/ü.mp3", "d"};
+        QTest::newRow("two in the middle") << 1 << 2 << QStringList{"a", "d"};
+        QTest::newRow("last row") << 3 << 1 << QStringList{"a", "", "/c/ü.mp3"};
+        QTest::newRow("every row") << 0 << 4 << QStringList{};
+    }
+    void linesStayTheFileOfTheirRows() {
+        QFETCH(int, first);
+        QFETCH(int, count);
+        QFETCH(QStringList, left);
+        ListFile::Lines lines = ListFile::encodeLines({"a", ""});
+        lines.append(ListFile::encodeLines({QStringLiteral("/c/ü.mp3"), "d"}));
+        lines.remove(first, count);
+        QStringList rows;
+        for (qsizetype row = 0; row < lines.size(); ++row)
+            rows << QString::fromUtf8(lines.at(row));
+        QCOMPARE(rows, left);
+        QCOMPARE(lines.bytes(), ListFile::encodeLines(left).bytes());
+        QCOMPARE(lines.bytes(),
+                 left.isEmpty() ? QByteArray() : (left.join("\r\n") + "\r\n").toUtf8());
     }
 
     void replacesALongerFileWhole() {
         const QString path = dir->filePath("list.m3u");
         writeBytes(path, QByteArray(4096, 'x'));
-        ListFile::write(path, {"a"});
+        ListFile::write(path, ListFile::encodeLines({"a"}));
         QCOMPARE(readBytes(path), QByteArray("a\r\n"));
     }
 
@@ -91,7 +118,7 @@ class ListFileTest : public QObject {
         QVERIFY(QDir(dir->path()).mkdir("folder"));
         const QString path = name.isEmpty() ? name : dir->filePath(name);
         try {
-            ListFile::write(path, {"a"});
+            ListFile::write(path, ListFile::encodeLines({"a"}));
             QFAIL("the write succeeded");
         } catch (const ComponentError& error) {
             QVERIFY2(error.reason().contains('"' + path + '"'), qPrintable(error.reason()));
@@ -108,7 +135,8 @@ class ListFileTest : public QObject {
         const QStringList lines(5000, QStringLiteral("/new/a rather long path name.mp3"));
         {
             FileSizeLimit limit(64 * 1024);
-            QVERIFY_THROWS_EXCEPTION(ComponentError, ListFile::write(path, lines));
+            QVERIFY_THROWS_EXCEPTION(ComponentError,
+                                     ListFile::write(path, ListFile::encodeLines(lines)));
         }
         QCOMPARE(readBytes(path), old);
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"list.m3u"});
@@ -164,8 +192,7 @@ class ListFileTest : public QObject {
             << QByteArray("\xC3\xA9.mp3\r\n\xE9.mp3\r\n")
             << QStringList{QStringLiteral("Ã©.mp3"), QStringLiteral("é.mp3")};
         const QByteArray chunkLong(64 * 1024 - 1, 'x');
-        QTest::newRow("a line of 64 KiB")
-            << chunkLong + "\r\nb" << QStringList{chunkLong, "b"};
+        QTest::newRow("a line of 64 KiB") << chunkLong + "\r\nb" << QStringList{chunkLong, "b"};
     }
     void readsFreeFormatFields() {
         QFETCH(QByteArray, bytes);
@@ -179,7 +206,7 @@ class ListFileTest : public QObject {
         const QStringList rows{QStringLiteral("/música/日本.mp3"), "", "/a/b c.mp3",
                                "C:\\Music\\x.mp3"};
         const QString path = dir->filePath(QStringLiteral("Ünï cødé.m3u"));
-        ListFile::write(path, rows);
+        ListFile::write(path, ListFile::encodeLines(rows));
         QCOMPARE(readFields(path), rows);
     }
 

@@ -1,6 +1,6 @@
 // Opening and saving a 100,000-entry playlist through the Play panel of the
 // real window, each next to its floor in the same run: reading the same file
-// line by line with QTextStream and appending the lines to the same list, and
+// line by line and appending the lines to the same list, and
 // writing the same bytes with one plain buffered write. Saving is also shown
 // next to the same bytes put through QSaveFile (temporary file, sync to disk,
 // rename), the cost of the atomic replacement alone. Also prints the heap that
@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -81,15 +80,14 @@ class Bench {
     void appendLines(const QString& path) {
         QFile file(path);
         require(file.open(QIODevice::ReadOnly), "cannot read the playlist");
-        QTextStream lines(&file);
-        QStringList rows;
-        while (!lines.atEnd())
-            rows.append(lines.readLine());
+        ListFile::Lines rows;
+        while (!file.atEnd())
+            rows.append(file.readLine().chopped(2)); // each line ends in CR LF
         list_->rows().append(rows);
         QApplication::processEvents();
     }
 
-    int rowCount() const { return int(list_->rows().texts().size()); }
+    int rowCount() const { return int(list_->rows().lines().size()); }
     bool quiet() const { return testWindow_.messages->shown.isEmpty(); }
 
   private:
@@ -106,7 +104,7 @@ void writeAtomic(const QString& path, const QByteArray& bytes) {
 void measureSpeed(Bench& bench, const QTemporaryDir& dir) {
     const QStringList entries = makeEntries(Entries);
     const QString playlist = dir.filePath(QStringLiteral("bench.m3u"));
-    ListFile::write(playlist, entries);
+    ListFile::write(playlist, ListFile::encodeLines(entries));
     const QString saved = dir.filePath(QStringLiteral("saved.m3u"));
     const QString plainPath = dir.filePath(QStringLiteral("plain.m3u"));
     const QString atomicPath = dir.filePath(QStringLiteral("atomic.m3u"));
@@ -126,7 +124,7 @@ void measureSpeed(Bench& bench, const QTemporaryDir& dir) {
         atomic = std::min(atomic, milliseconds([&] { writeAtomic(atomicPath, bytes); }));
     }
     std::printf("playlist: %d entries, best of %d runs\n", Entries, Runs);
-    std::printf("  open  %8.1f ms   floor, QTextStream lines to the list %8.1f ms   ratio %.2f "
+    std::printf("  open  %8.1f ms   floor, lines read into the list %8.1f ms   ratio %.2f "
                 "(goal <= 2)\n",
                 open, lines, open / lines);
     std::printf("  save  %8.1f ms   floor, one buffered write  %8.1f ms   ratio %.2f\n", save,
@@ -140,7 +138,7 @@ void measureMemory(Bench& bench, const QTemporaryDir& dir) {
     std::printf("  heap held by the opened list:");
     for (const int count : {Entries / 4, Entries / 2, Entries}) {
         const QString playlist = dir.filePath(QStringLiteral("memory-%1.m3u").arg(count));
-        ListFile::write(playlist, makeEntries(count));
+        ListFile::write(playlist, ListFile::encodeLines(makeEntries(count)));
         bench.clearList();
         malloc_trim(0);
         const size_t before = heapInUse();

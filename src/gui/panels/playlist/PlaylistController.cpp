@@ -75,9 +75,9 @@ void PlaylistController::loadListBox(const QString& path) {
 // this keeps the window as responsive to the eye.
 void PlaylistController::appendFields(const QString& path) {
     ListFile::FieldReader reader(path);
-    QStringList fields;
+    ListFile::Lines fields;
     QElapsedTimer sinceEvents;
-    while (const std::optional<QString> field = reader.next()) {
+    while (const std::optional<QByteArray> field = reader.next()) {
         fields.append(*field);
         if (!sinceEvents.isValid() || sinceEvents.hasExpired(eventInterval.count())) {
             list_->rows().append(std::exchange(fields, {}));

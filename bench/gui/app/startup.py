@@ -1,6 +1,10 @@
 """Time from process start to the main window shown on the X server, for
 quelta-pro and for a minimal Qt program showing an empty window, measured in
-the same run; prints the medians and their ratio. Run under xvfb-run."""
+the same run; prints the medians and their ratio. Run under xvfb-run inside
+dbus-run-session: a desktop session has a session bus, and without one every
+Qt program's first window starts a bus of its own (dbus-launch), a cost the
+empty window pays only after it is shown."""
+import os
 import statistics
 import subprocess
 import sys
@@ -54,6 +58,8 @@ def main():
     print(f"quelta-pro main window shown after {ours * 1000:.1f} ms (median of {RUNS})")
     print(f"empty Qt window shown after      {floor * 1000:.1f} ms (median of {RUNS})")
     print(f"ratio {ours / floor:.2f} (goal: at most 2.0)")
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        print("(no session bus: run inside dbus-run-session to measure as on a desktop)")
     keeper.close()
 
 

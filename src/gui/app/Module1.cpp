@@ -54,8 +54,11 @@ int Module1::main(int argc, char** argv) {
 
     std::unique_ptr<QLabel> splash = showSplash();
     auto window = std::make_unique<Form1>(Services::real(), Form1::Build::AfterFirstPaint);
-    splash.reset();
+    // The splash is off the screen before the main window shows; freeing it
+    // waits until the main window is on its way.
+    splash->close();
     centre(*window);
     window->show();
+    splash.reset();
     return QApplication::exec();
 }

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QtEndian>
 #include <algorithm>
 #include <stdexcept>
 
@@ -40,6 +41,19 @@ QByteArray fileBytes(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
     return file.readAll();
+}
+
+QByteArray id3v23Frame(const QByteArray& id, const QByteArray& data) {
+    QByteArray size(4, '\0');
+    qToBigEndian(quint32(data.size()), size.data());
+    return id + size + QByteArray(2, '\0') + data;
+}
+
+QByteArray id3v23Tag(const QByteArray& frames, char flags) {
+    QByteArray size(4, '\0');
+    for (int i = 3, rest = int(frames.size()); i >= 0; --i, rest >>= 7)
+        size[i] = char(rest & 0x7F);
+    return QByteArray("ID3\3\0", 5) + flags + size + frames;
 }
 
 QByteArray withoutId3v1(const QByteArray& bytes) {

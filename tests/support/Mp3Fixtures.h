@@ -31,6 +31,10 @@ class Mp3Fixtures {
 // The whole content of `path`; throws when it cannot be read.
 QByteArray fileBytes(const QString& path);
 
+// An ID3v2.3 frame, and a tag holding `frames`, written out byte by byte.
+QByteArray id3v23Frame(const QByteArray& id, const QByteArray& data);
+QByteArray id3v23Tag(const QByteArray& frames, char flags = 0);
+
 // `bytes` without the ID3v1 tag at their end, if there is one.
 QByteArray withoutId3v1(const QByteArray& bytes);
 

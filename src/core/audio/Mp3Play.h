@@ -16,6 +16,9 @@ class Mp3Play : public QObject {
     virtual void startDecoding() = 0;
     // The position at which decoding is complete; greater than 0 while a decode runs.
     virtual int progressTotal() const = 0;
+    // For the decode whose completion was reported last: a line that tells
+    // why the WAV file holds less than the whole source, or empty text.
+    virtual QString completionNote() const = 0;
 
   signals:
     // Positions from 0 up to progressTotal(); progressTotal() itself comes once,

@@ -3,8 +3,13 @@
 #include "core/audio/BackgroundJob.h"
 #include "core/audio/Mp3Play.h"
 
+#include <mutex>
+
 // Decodes MPEG audio with libmpg123 into a WAV file of 16-bit samples at the
-// source's own sample rate and channel count. Positions count MPEG frames.
+// source's own sample rate and channel count, from the first frame the MP3
+// test finds. Every frame that decodes is kept: a damaged or cut end ends the
+// WAV file at the last good frame, and the completion note says so. Positions
+// count MPEG frames.
 class Mpg123Decoder : public Mp3Play {
   public:
     explicit Mpg123Decoder(QObject* parent = nullptr);
@@ -12,7 +17,12 @@ class Mpg123Decoder : public Mp3Play {
     void setFiles(const QString& source, const QString& target) override;
     void startDecoding() override;
     int progressTotal() const override;
+    QString completionNote() const override;
 
   private:
-    BackgroundJob job_;
+    void setCompletionNote(const QString& note);
+
+    mutable std::mutex noteMutex_; // set on the worker thread, read on the owner's
+    QString completionNote_;
+    BackgroundJob job_; // last, so that its worker stops before the rest goes
 };

@@ -106,9 +106,10 @@ constexpr std::array<Entry, 5> SecondNames{{
 }};
 
 template <std::size_t N>
-std::optional<int> find(const std::array<Entry, N>& entries, const QString& text) {
+std::optional<int> find(const std::array<Entry, N>& entries, const QString& text,
+                        Qt::CaseSensitivity cs) {
     for (const Entry& entry : entries)
-        if (text == QLatin1String(entry.name))
+        if (text.compare(QLatin1String(entry.name), cs) == 0)
             return entry.number;
     return std::nullopt;
 }
@@ -125,10 +126,10 @@ const QStringList& boxNames() {
     return names;
 }
 
-std::optional<int> lookup(const QString& text) {
-    if (const auto number = find(Table, text))
+std::optional<int> lookup(const QString& text, Qt::CaseSensitivity cs) {
+    if (const auto number = find(Table, text, cs))
         return number;
-    return find(SecondNames, text);
+    return find(SecondNames, text, cs);
 }
 
 QString name(int number) {

@@ -11,9 +11,11 @@ namespace Genres {
 // The 79 names in the order the genre boxes list them.
 const QStringList& boxNames();
 
-// The number of the name or second name equal to `text` (exact, case and
-// blanks count); nothing when no entry matches.
-std::optional<int> lookup(const QString& text);
+// The number of the name or second name equal to `text` (exact: blanks
+// count, and case too unless `cs` says otherwise); nothing when no entry
+// matches. The genre boxes look up exactly; genre names read from a tag
+// without regard to case.
+std::optional<int> lookup(const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 // The name a genre box shows for `number`: the table's own name, so that
 // looking it up gives the number back; for a number outside the table the

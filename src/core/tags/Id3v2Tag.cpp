@@ -11,6 +11,7 @@
 namespace {
 
 constexpr qint64 FrameHeaderSize = 10;
+constexpr qint64 V22FrameHeaderSize = 6;
 constexpr qint64 FooterSize = 10;
 constexpr qint64 NewPadding = 2048;
 constexpr quint8 Unsynchronised = 0x80;
@@ -20,6 +21,24 @@ constexpr quint8 Footer = 0x10;
 quint32 bigEndian(const char* p) {
     const auto* u = reinterpret_cast<const uchar*>(p);
     return quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | u[3];
+}
+
+quint32 bigEndian24(const char* p) {
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return quint32(u[0]) << 16 | quint32(u[1]) << 8 | u[2];
+}
+
+// The ID3v2.3 name of an ID3v2.2 frame that this class reads; other frames
+// keep their three letters.
+QByteArray v23Id(const QByteArray& v22Id) {
+    static const std::pair<const char*, const char*> Ids[] = {
+        {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TAL", "TALB"},
+        {"TYE", "TYER"}, {"TCO", "TCON"}, {"COM", "COMM"},
+    };
+    for (const auto& [v22, v23] : Ids)
+        if (v22Id == v22)
+            return v23;
+    return v22Id;
 }
 
 // Seven bits of each byte, as the tag's sizes are written; -1 when a byte
@@ -132,13 +151,16 @@ std::optional<Id3v2Tag> Id3v2Tag::read(QIODevice& file) {
     const qint64 bodySize = syncSafe(header.constData() + 6);
     QByteArray body = file.read(bodySize);
     tag.complete_ = body.size() == bodySize;
-    if (!tag.complete_ || (tag.version_ != 3 && tag.version_ != 4))
+    // ID3v2.2 has no extended header; its flag there marks a compression
+    // that was never defined.
+    const bool compressedV22 = tag.version_ == 2 && (tag.flags_ & ExtendedHeader);
+    if (!tag.complete_ || tag.version_ < 2 || tag.version_ > 4 || compressedV22)
         return tag; // present, but without frames
-    if (tag.version_ == 3 && (tag.flags_ & Unsynchronised))
+    if (tag.version_ != 4 && (tag.flags_ & Unsynchronised))
         body = resynchronised(body);
 
     qint64 at = 0;
-    if (tag.flags_ & ExtendedHeader && body.size() >= 4) {
+    if (tag.version_ != 2 && tag.flags_ & ExtendedHeader && body.size() >= 4) {
         const qint64 extended =
             tag.version_ == 3 ? bigEndian(body.constData()) + 4 : syncSafe(body.constData());
         if (extended < 4 || extended > body.size()) {
@@ -148,23 +170,37 @@ std::optional<Id3v2Tag> Id3v2Tag::read(QIODevice& file) {
         tag.extendedHeader_ = body.first(extended);
         at = extended;
     }
-    while (at + FrameHeaderSize <= body.size()) {
+    at = tag.readFrames(body, at);
+    // What follows the frames must be padding: anything else would be lost
+    // in a rewrite.
+    const QByteArrayView rest = QByteArrayView(body).sliced(at);
+    tag.complete_ = std::all_of(rest.begin(), rest.end(), [](char c) { return c == '\0'; });
+    return tag;
+}
+
+// Reads the frames of `body` from `at` on; returns where they end.
+qint64 Id3v2Tag::readFrames(const QByteArray& body, qint64 at) {
+    const qint64 headerSize = version_ == 2 ? V22FrameHeaderSize : FrameHeaderSize;
+    const qint64 idSize = version_ == 2 ? 3 : 4;
+    while (at + headerSize <= body.size()) {
         const char* h = body.constData() + at;
-        if (!isFrameId(QByteArrayView(h, 4)))
+        if (!isFrameId(QByteArrayView(h, idSize)))
             break; // padding
-        const qint64 size = tag.version_ == 3 ? bigEndian(h + 4) : syncSafe(h + 4);
-        if (size < 0 || at + FrameHeaderSize + size > body.size())
+        const qint64 size = version_ == 2   ? bigEndian24(h + 3)
+                            : version_ == 3 ? bigEndian(h + 4)
+                                            : syncSafe(h + 4);
+        if (size < 0 || at + headerSize + size > body.size())
             break;
         Frame frame;
-        frame.id = QByteArray(h, 4);
-        frame.raw = body.sliced(at, FrameHeaderSize + size);
-        frame.data = frame.raw.sliced(FrameHeaderSize);
-        const quint8 format = quint8(h[9]);
-        if (tag.version_ == 3) {
+        frame.id = version_ == 2 ? v23Id(QByteArray(h, 3)) : QByteArray(h, 4);
+        frame.raw = body.sliced(at, headerSize + size);
+        frame.data = frame.raw.sliced(headerSize);
+        const quint8 format = version_ == 2 ? 0 : quint8(h[9]);
+        if (version_ == 3) {
             frame.readable = !(format & 0xC0);
             if (format & 0x20)
                 frame.data.remove(0, 1);
-        } else {
+        } else if (version_ == 4) {
             frame.readable = !(format & 0x0C);
             if (format & 0x40)
                 frame.data.remove(0, 1);
@@ -173,14 +209,10 @@ std::optional<Id3v2Tag> Id3v2Tag::read(QIODevice& file) {
             if (format & 0x02)
                 frame.data = resynchronised(frame.data);
         }
-        tag.frames_.append(frame);
-        at += FrameHeaderSize + size;
+        frames_.append(frame);
+        at += headerSize + size;
     }
-    // What follows the frames must be padding: anything else would be lost
-    // in a rewrite.
-    const QByteArrayView rest = QByteArrayView(body).sliced(at);
-    tag.complete_ = std::all_of(rest.begin(), rest.end(), [](char c) { return c == '\0'; });
-    return tag;
+    return at;
 }
 
 const Id3v2Tag::Frame* Id3v2Tag::find(const char* id) const {

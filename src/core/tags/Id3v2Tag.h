@@ -16,7 +16,8 @@ qint64 tagSize(const QByteArray& header);
 
 // The ID3v2 tag at the start of an MP3 file as its raw frames: text and
 // comment frames are read and replaced, and every other frame, the extended
-// header and the version are kept byte for byte.
+// header and the version are kept byte for byte. An ID3v2.2 tag is read with
+// its frames under their ID3v2.3 names (TT2 as TIT2), but never rewritten.
 class Id3v2Tag {
   public:
     // The tag at the start of `file`, or nothing when it has none.
@@ -52,6 +53,7 @@ class Id3v2Tag {
         bool readable = true; // not compressed or encrypted
     };
 
+    qint64 readFrames(const QByteArray& body, qint64 at);
     const Frame* find(const char* id) const;
     QByteArray renderFrame(const char* id, const QByteArray& data) const;
     void replace(const Frame* old, const char* id, const QByteArray& data);

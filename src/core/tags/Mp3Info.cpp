@@ -17,9 +17,6 @@
 namespace {
 
 constexpr qint64 Id3v1Size = 128;
-constexpr int Id3v1TextSize = 30;
-constexpr int Id3v1TrackedCommentSize = 28;
-constexpr short OtherGenre = 12;
 
 QString quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
@@ -168,15 +165,20 @@ std::optional<Mp3Info::Tag> readId3v1(QFile& file) {
                         {}};
 }
 
-// The year frame of an ID3v2 tag: its version's own, else the other one.
-const char* yearFrame(const Id3v2Tag& tag) {
-    const char* own = tag.version() == 3 ? "TYER" : "TDRC";
-    const char* other = tag.version() == 3 ? "TDRC" : "TYER";
-    return !tag.has(own) && tag.has(other) ? other : own;
+// The year frames of an ID3v2 tag: every one it has, else its version's own.
+QList<const char*> yearFrames(const Id3v2Tag& tag) {
+    QList<const char*> frames;
+    for (const char* id : {"TYER", "TDRC"})
+        if (tag.has(id))
+            frames.append(id);
+    if (frames.isEmpty())
+        frames.append(tag.version() == 4 ? "TDRC" : "TYER");
+    return frames;
 }
 
 // An ID3v2 genre: a number "(13)", "(13)Pop" or "13", or a name the table
-// knows; any other name is kept as text with "no genre" for its number.
+// knows, whatever its case; any other name is kept as text with "no genre"
+// for its number.
 std::pair<short, QString> genreOf(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^\\((\\d{1,3})\\)|^(\\d{1,3})$"));
     const QRegularExpressionMatch match = number.match(text);
@@ -185,7 +187,7 @@ std::pair<short, QString> genreOf(const QString& text) {
         if (value <= Mp3Info::NoGenre)
             return {static_cast<short>(value), {}};
     }
-    if (const std::optional<int> known = Genres::lookup(text))
+    if (const std::optional<int> known = Genres::lookup(text, Qt::CaseInsensitive))
         return {static_cast<short>(*known), {}};
     return {Mp3Info::NoGenre, text};
 }
@@ -196,61 +198,42 @@ Mp3Info::Tag readId3v2(const Id3v2Tag& tag) {
             tag.text("TALB"),
             tag.text("TIT2"),
             tag.comment(),
-            yearOf(tag.text(yearFrame(tag))),
+            yearOf(tag.text(yearFrames(tag).first())),
             genre,
             genreText};
 }
 
-// What an ID3v1 field of `size` bytes makes of `text`.
-QString id3v1Form(const QString& text, int size) {
-    return id3v1Text(latin1(text).left(size));
-}
-
-// Whether `value` says no more than the frame's `text`: the same, or only its
-// ID3v1 copy, cut or with "?", or left empty as TagLib leaves text outside
-// Latin-1. Writing it would shorten, garble or remove the frame.
-bool standsFor(const QString& value, const QString& text) {
-    const QString stored = QString::fromLatin1(latin1(text));
-    return value == text || value == id3v1Form(text, Id3v1TextSize) ||
-           value == id3v1Form(text, Id3v1TrackedCommentSize) || (value.isEmpty() && stored != text);
-}
-
-// An ID3v1 writer gives a genre name it does not know "Other" or no genre.
-bool standsForGenre(short genre, const QString& text) {
-    const auto [number, unknownText] = genreOf(text);
-    if (!unknownText.isEmpty())
-        return genre == Mp3Info::NoGenre || genre == OtherGenre;
-    return genre == number;
-}
-
-// Puts the values into the ID3v2 tag wherever they say more than its frames;
-// returns whether anything changed.
-bool update(Id3v2Tag& tag, const Mp3Info& values) {
+// Puts into the ID3v2 tag the values that differ from those loaded, each
+// into its frames (the year into every year frame), and leaves every other
+// frame as it was: a box left alone may show only what ID3v1 made of a frame
+// (cut, with "?", another genre). Returns whether anything changed.
+bool update(Id3v2Tag& tag, const Mp3Info::Tag& values, const Mp3Info::Tag& loaded) {
     bool changed = false;
     const auto setText = [&](const char* id, const QString& value) {
-        if (!standsFor(value, tag.text(id))) {
+        if (value != tag.text(id)) {
             tag.setText(id, value);
             changed = true;
         }
     };
-    setText("TPE1", values.artist());
-    setText("TALB", values.album());
-    setText("TIT2", values.title());
-    if (!standsFor(values.comment(), tag.comment())) {
-        tag.setComment(values.comment());
+    if (values.artist != loaded.artist)
+        setText("TPE1", values.artist);
+    if (values.album != loaded.album)
+        setText("TALB", values.album);
+    if (values.title != loaded.title)
+        setText("TIT2", values.title);
+    if (values.comment != loaded.comment && values.comment != tag.comment()) {
+        tag.setComment(values.comment);
         changed = true;
     }
-    const char* year = yearFrame(tag);
-    if (values.year() != yearOf(tag.text(year))) {
-        tag.setText(year, values.year() == 0 ? QString() : QString::number(values.year()));
-        changed = true;
-    }
-    if (!standsForGenre(values.genre(), tag.text("TCON"))) {
-        const QString number = QString::number(values.genre());
-        tag.setText("TCON", values.genre() == Mp3Info::NoGenre
-                                ? QString()
-                                : (tag.version() == 3 ? '(' + number + ')' : number));
-        changed = true;
+    if (values.year != loaded.year)
+        for (const char* id : yearFrames(tag))
+            if (yearOf(tag.text(id)) != values.year)
+                setText(id, values.year == 0 ? QString() : QString::number(values.year));
+    if (values.genre != loaded.genre) {
+        const QString number = QString::number(values.genre);
+        setText("TCON", values.genre == Mp3Info::NoGenre
+                            ? QString()
+                            : (tag.version() == 3 ? '(' + number + ')' : number));
     }
     return changed;
 }
@@ -260,6 +243,7 @@ bool update(Id3v2Tag& tag, const Mp3Info& values) {
 void Mp3Info::resetFile() {
     path_.clear();
     tag_ = {};
+    loaded_ = {};
     header_ = {};
 }
 
@@ -272,6 +256,7 @@ void Mp3Info::openFile(const QString& path) {
         tag_ = *id3v1;
     else if (const std::optional<Id3v2Tag> id3v2 = Id3v2Tag::read(*file))
         tag_ = readId3v2(*id3v2);
+    loaded_ = tag_;
     header_ = {audio.averageBitRate > 0 ? audio.averageBitRate : audio.bitRate,
                audio.sampleRate,
                static_cast<short>(audio.layer),
@@ -319,7 +304,7 @@ QList<Mp3Info::TextField> Mp3Info::writeTag() {
     writeLongComment(path_, tag, comment());
     if (!endsWith(path_, tag))
         throw ComponentError(cannotWrite(path_) + QStringLiteral(": the write did not complete."));
-    if (id3v2 && update(*id3v2, *this)) {
+    if (id3v2 && update(*id3v2, tag_, loaded_)) {
         const QString why = id3v2->whyNotWritable();
         if (!why.isEmpty())
             throw ComponentError(
@@ -328,6 +313,7 @@ QList<Mp3Info::TextField> Mp3Info::writeTag() {
                     .arg(quoted(path_), why));
         id3v2->write(path_);
     }
+    loaded_ = tag_; // what the file holds now
     QList<TextField> replaced;
     const std::pair<TextField, QString> texts[] = {{TextField::Artist, artist()},
                                                    {TextField::Album, album()},

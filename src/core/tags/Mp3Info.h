@@ -58,10 +58,11 @@ class Mp3Info {
     // field is cut to the length the tag holds (30 characters; 28 for the
     // comment of a tag with a track number). A tag with every value empty is
     // removed instead.
-    // When the file has an ID3v2 tag, the six values go into it too, in full,
-    // replacing only their frames; a value that is the same as the frame's, or
-    // only what an ID3v1 tag makes of it (cut or with "?"), leaves the frame
-    // as it is. No ID3v2 tag is ever added.
+    // When the file has an ID3v2 tag, a value that differs from the one read
+    // by openFile() (or written by the last writeTag()) goes into it too, in
+    // full, replacing only its frames: the year every year frame the tag has.
+    // A value left as it was read leaves its frame byte for byte, since it may
+    // be only what the ID3v1 tag made of the frame. No ID3v2 tag is ever added.
     // Returns the fields whose text the ID3v1 tag could not hold as given.
     QList<TextField> writeTag();
 
@@ -88,5 +89,6 @@ class Mp3Info {
 
     QString path_;
     Tag tag_;
+    Tag loaded_; // the values as the file holds them
     Header header_;
 };

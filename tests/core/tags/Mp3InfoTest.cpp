@@ -2,12 +2,12 @@
 
 #include "core/ComponentError.h"
 #include "support/Mp3Fixtures.h"
+#include "support/OutsideReaders.h"
 #include "support/Tools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QMultiMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,38 +97,6 @@ void addApeTag(const QString& path, const char* title) {
     if (!file.save(TagLib::MPEG::File::APE, TagLib::File::StripNone, TagLib::ID3v2::v4,
                    TagLib::File::DoNotDuplicate))
         throw std::runtime_error("cannot add an APE tag");
-}
-
-// An ID3v2.3 frame and a tag holding `frames`, written out byte by byte.
-QByteArray id3v23Frame(const QByteArray& id, const QByteArray& data) {
-    QByteArray size(4, '\0');
-    qToBigEndian(quint32(data.size()), size.data());
-    return id + size + QByteArray(2, '\0') + data;
-}
-
-QByteArray id3v23Tag(const QByteArray& frames, char flags = 0) {
-    QByteArray size(4, '\0');
-    for (int i = 3, rest = int(frames.size()); i >= 0; --i, rest >>= 7)
-        size[i] = char(rest & 0x7F);
-    return QByteArray("ID3\3\0", 5) + flags + size + frames;
-}
-
-// The frames of the ID3v2.3 or 2.4 tag that opens `file`, each as its bytes
-// in the file, header included.
-QMultiMap<QByteArray, QByteArray> id3v2Frames(const QByteArray& file) {
-    const auto syncSafe = [](const char* p) {
-        return (uchar(p[0]) << 21) | (uchar(p[1]) << 14) | (uchar(p[2]) << 7) | uchar(p[3]);
-    };
-    QMultiMap<QByteArray, QByteArray> frames;
-    const bool v4 = file[3] == 4;
-    const qsizetype end = 10 + syncSafe(file.constData() + 6);
-    for (qsizetype at = 10; at + 10 <= end && file[at] != '\0';) {
-        const char* h = file.constData() + at;
-        const qsizetype size = v4 ? syncSafe(h + 4) : qFromBigEndian<quint32>(h + 4);
-        frames.insert(QByteArray(h, 4), file.sliced(at, 10 + size));
-        at += 10 + size;
-    }
-    return frames;
 }
 
 qsizetype id3v2Size(const QByteArray& file) {
@@ -754,9 +722,9 @@ void Mp3InfoTest::saveUpdatesOnlyTheSixId3v2Frames() {
     }
 }
 
-// Both tags: the ID3v1 tag is shown; a save writes both, and an ID3v2 value
-// that the ID3v1 tag holds only cut short, or not at all (TagLib leaves text
-// outside Latin-1 out), stays whole unless it was edited.
+// Both tags: the ID3v1 tag is shown; a save writes all of it, and in the
+// ID3v2 tag only the values edited since the file was read or last saved: one
+// that the ID3v1 tag holds otherwise, cut short or not at all, stays whole.
 void Mp3InfoTest::fileWithBothTagsShowsId3v1AndSavesBoth() {
     const QString longTitle = "A Title Far Too Long For An ID3v1 Tag To Hold";
     const QString path = fixtures_.mp3(
@@ -777,10 +745,14 @@ void Mp3InfoTest::fileWithBothTagsShowsId3v1AndSavesBoth() {
     info.writeTag();
     QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%l", path}), QByteArray("Artist|New Album"));
     const QStringList v2 = tagLibId3v2(path);
-    QCOMPARE(v2[0], QString("Artist")); // the tags agree again
+    QCOMPARE(v2[0], QString("Other V2 Artist"));
     QCOMPARE(v2[1], QString("New Album"));
     QCOMPARE(v2[2], longTitle);
     QCOMPARE(v2[4], QStringLiteral("Кино"));
+
+    info.setAlbum("Album"); // back to the value first read
+    info.writeTag();
+    QCOMPARE(tagLibId3v2(path)[1], QString("Album"));
 }
 
 void Mp3InfoTest::id3v2TagThatCannotBeRewrittenIsReported_data() {
@@ -793,7 +765,7 @@ void Mp3InfoTest::id3v2TagThatCannotBeRewrittenIsReported_data() {
     QTest::newRow("bytes after the frames that are no frame")
         << id3v23Tag(title + QByteArray("\0\0\0\0not padding", 15)) << "Old"
         << "part of it cannot be read";
-    QTest::newRow("ID3v2.2") << QByteArray("ID3\2\0\0\0\0\0\x0ATT2\0\0\4\0Old", 20) << ""
+    QTest::newRow("ID3v2.2") << QByteArray("ID3\2\0\0\0\0\0\x0ATT2\0\0\4\0Old", 20) << "Old"
                              << "ID3v2.2";
 }
 

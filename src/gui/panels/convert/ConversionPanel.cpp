@@ -35,7 +35,10 @@ void ConversionPanel::showProgress(int position, int total) {
     bar_->setFloatValue(static_cast<float>(static_cast<double>(position) / total * 100));
     if (bar_->floatValue() > 98) {
         bar_->setFloatValue(0);
-        context_.messages.show(names_.doneTitle, names_.doneText, MessageIcon::Information);
+        const QString note = completionNote();
+        context_.messages.show(names_.doneTitle,
+                               note.isEmpty() ? names_.doneText : names_.doneText + '\n' + note,
+                               MessageIcon::Information);
     }
 }
 

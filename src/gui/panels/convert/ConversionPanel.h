@@ -26,7 +26,7 @@ class ConversionPanel : public QObject {
     ConversionPanel(PanelContext& context, Names names);
 
     // The component's progress report; the completion message comes as soon as
-    // the bar passes 98.
+    // the bar passes 98, with the component's note on a second line.
     void showProgress(int position, int total);
     // The component could not convert: the reason in a message box.
     void showFailure(const QString& reason);
@@ -34,6 +34,7 @@ class ConversionPanel : public QObject {
   private:
     virtual void setFiles(const QString& source, const QString& target) = 0;
     virtual void start() = 0;
+    virtual QString completionNote() const { return {}; }
 
     void browse(const QString& button, const QString& dialog, QLineEdit* box);
     void convert();

@@ -24,3 +24,7 @@ void DecoderPanel::setFiles(const QString& source, const QString& target) {
 void DecoderPanel::start() {
     decoder_.startDecoding();
 }
+
+QString DecoderPanel::completionNote() const {
+    return decoder_.completionNote();
+}

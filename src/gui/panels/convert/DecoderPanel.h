@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/panels/convert/ConversionPanel.h"
 #include "core/audio/Mp3Play.h"
+#include "gui/panels/convert/ConversionPanel.h"
 
 // The Dec panel: an MP3 file decoded into a WAV file.
 class DecoderPanel : public ConversionPanel {
@@ -12,6 +12,7 @@ class DecoderPanel : public ConversionPanel {
   private:
     void setFiles(const QString& source, const QString& target) override;
     void start() override;
+    QString completionNote() const override;
 
     Mp3Play& decoder_;
 };

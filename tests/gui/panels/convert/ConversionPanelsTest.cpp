@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <sys/stat.h>
 #include <tuple>
@@ -52,6 +53,7 @@ class ScriptedDecoder : public Mp3Play {
     }
     void startDecoding() override { ++script_.starts; }
     int progressTotal() const override { return script_.total; }
+    QString completionNote() const override { return {}; }
 
   private:
     Script& script_;
@@ -214,6 +216,28 @@ class ConversionPanelsTest : public QObject {
         const QByteArray head = fileBytes(target).first(12);
         QVERIFY(panel == "Dec" ? head.startsWith("RIFF") && head.endsWith("WAVE")
                                : head.startsWith("\xFF\xFB")); // an MPEG-1 Layer III frame
+    }
+
+    // A cut end is no failure: the WAV file holds what decodes, and the
+    // completion message says how much that is.
+    void damagedEndIsNamedInTheCompletionMessage() {
+        t->build();
+        const QByteArray whole = fileBytes(toneMp3);
+        const QString cut = Mp3Fixtures(fixtures.path()).file("cut.mp3", whole.chopped(300));
+        const QString reference = fixtures.filePath("cut-mpg123.wav");
+        runToolOrThrow("mpg123", {"-q", "-w", reference, cut});
+        constexpr qint64 WavHeader = 44;
+        constexpr double BytesPerSecond = 44100 * 4;
+        const double seconds = (fileBytes(reference).size() - WavHeader) / BytesPerSecond;
+        const Panel names = panelNamed("Dec");
+        start(names, cut, out->filePath("cut.wav"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(t->messages->shown.size(), 1, 60000);
+        QCOMPARE(t->messages->shown[0].title, names.doneTitle);
+        QCOMPARE(t->messages->shown[0].text,
+                 names.doneText +
+                     QStringLiteral("\nThe end of the file is damaged; %1 seconds were converted.")
+                         .arg(std::round(seconds * 10) / 10));
     }
 
     void realFailureShowsTheReason_data() { panels(); }

@@ -2,12 +2,15 @@
 #include "core/tags/Mp3Info.h"
 #include "gui/app/Controls.h"
 #include "support/Mp3Fixtures.h"
+#include "support/OutsideReaders.h"
 #include "support/TestWindow.h"
 #include "support/Tools.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -73,6 +76,8 @@ class SingleFileTest : public QObject {
     void saveWarnsOfCharactersStoredAsQuestionMarks_data();
     void saveWarnsOfCharactersStoredAsQuestionMarks();
     void id3v2OnlyFileSavedUntouchedKeepsItsLongComment();
+    void saveRewritesOnlyTheFramesOfTheEditedBox_data();
+    void saveRewritesOnlyTheFramesOfTheEditedBox();
 
   private:
     QString text(const QString& box) { return test_->control<QLineEdit>(box)->text(); }
@@ -513,6 +518,91 @@ void SingleFileTest::id3v2OnlyFileSavedUntouchedKeepsItsLongComment() {
     QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%g", path}), QByteArray("V2 Artist|Pop"));
     QCOMPARE(test_->messages->shown.size(), 1);
     QVERIFY(test_->messages->shown[0].text.endsWith(": Comments."));
+}
+
+void SingleFileTest::saveRewritesOnlyTheFramesOfTheEditedBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QByteArrayList>("frames"); // that the edit rewrites
+    QTest::addColumn<QByteArray>("written");    // what they end with then
+    QTest::addColumn<QString>("key");           // mutagen's name of the value
+    QTest::newRow("artist") << "Text2"
+                            << "New Artist" << QByteArrayList{"TPE1"} << QByteArray("New Artist")
+                            << "artist";
+    QTest::newRow("album") << "Text3"
+                           << "New Album" << QByteArrayList{"TALB"} << QByteArray("New Album")
+                           << "album";
+    QTest::newRow("title") << "Text4"
+                           << "New Title" << QByteArrayList{"TIT2"} << QByteArray("New Title")
+                           << "title";
+    QTest::newRow("year") << "Text5"
+                          << "2004" << QByteArrayList{"TYER", "TDRC"} << QByteArray("2004")
+                          << "year";
+    QTest::newRow("comment") << "Text6"
+                             << "New comment" << QByteArrayList{"COMM"} << QByteArray("New comment")
+                             << "comment";
+    QTest::newRow("genre") << "Combo1"
+                           << "Pop" << QByteArrayList{"TCON"} << QByteArray("(13)") << "genre";
+}
+
+// A file with both tags shows its ID3v1 tag, which holds less than the ID3v2
+// frames: a 40-character album cut to 30, a Korean comment, two genres, a date
+// beside the year. Saving after one edit writes the ID3v1 tag from all six
+// boxes and, in the ID3v2 tag, only the frames of the box edited.
+void SingleFileTest::saveRewritesOnlyTheFramesOfTheEditedBox() {
+    QFETCH(QString, box);
+    QFETCH(QString, edited);
+    QFETCH(QByteArrayList, frames);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, key);
+    const QString album = "An Album Title Of Forty Characters, Long";
+    const QString v1 =
+        fixtures_.mp3(QStringLiteral("both %1.mp3").arg(QTest::currentDataTag()),
+                      {"--id3v1-only", "--ta", "V1 Artist", "--tl", album, "--tt", "V1 Title",
+                       "--ty", "1999", "--tc", "V1 comment", "--tg", "Rock"});
+    const QString comment = QStringLiteral("한국어 설명");
+    const QByteArray utf16(reinterpret_cast<const char*>(comment.utf16()), comment.size() * 2);
+    const QByteArray tag = id3v23Tag(
+        id3v23Frame("TPE1", QByteArray("\0V2 Artist", 10)) +
+        id3v23Frame("TALB", '\0' + album.toLatin1()) +
+        id3v23Frame("TIT2", QByteArray("\0V2 Title", 9)) +
+        id3v23Frame("TYER", QByteArray("\0"
+                                       "1999",
+                                       5)) +
+        id3v23Frame("TDRC", QByteArray("\0"
+                                       "1999-05-03",
+                                       11)) +
+        id3v23Frame("COMM", QByteArray("\1kor\xFF\xFE\0\0\xFF\xFE", 10) + utf16) +
+        id3v23Frame("TCON", QByteArray("\0Rock;Blues", 11)) +
+        id3v23Frame("TRCK", QByteArray("\0"
+                                       "3/12",
+                                       5)) +
+        id3v23Frame("APIC", QByteArray("\0image/png\0\3\0\x89PNG", 17)) + QByteArray(512, '\0'));
+    const QString path = fixtures_.file(QFileInfo(v1).fileName(), tag + fileBytes(v1));
+    load(path);
+    QCOMPARE(texts(TagBoxNames),
+             QStringList({"V1 Artist", album.left(30), "V1 Title", "1999", "V1 comment"}));
+    if (box == "Combo1")
+        test_->control<QComboBox>(box)->setCurrentText(edited);
+    else
+        test_->control<QLineEdit>(box)->setText(edited);
+    save();
+
+    QCOMPARE(test_->messages->shown.size(), 0);
+    const auto before = id3v2Frames(tag);
+    const auto after = id3v2Frames(fileBytes(path));
+    QCOMPARE(after.size(), before.size());
+    for (const QByteArray& id : before.uniqueKeys())
+        if (!frames.contains(id))
+            QCOMPARE(after.values(id), before.values(id));
+    for (const QByteArray& id : frames)
+        QVERIFY2(after.value(id).endsWith(written), after.value(id).constData());
+    QCOMPARE(mutagenView(path)["tags"][key].toString(), edited);
+    QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%l|%t|%y|%c|%g", path}),
+             QStringList({text(TagBoxNames[0]), text(TagBoxNames[1]), text(TagBoxNames[2]),
+                          text(TagBoxNames[3]), text(TagBoxNames[4]), combo()})
+                 .join('|')
+                 .toLatin1());
 }
 
 QTEST_MAIN(SingleFileTest)

@@ -251,8 +251,6 @@ class ConversionComponentsTest : public QObject {
             "\"%1/notes.txt\" is not an MP3 file.");
         row("decode: WAV file", "decode", "tone.wav", "x.wav",
             "\"%1/tone.wav\" is not an MP3 file.");
-        row("decode: damaged MP3", "decode", "damaged.mp3", "x.wav",
-            "\"%1/damaged.mp3\" is not an MP3 file, or it is damaged: ");
         row("decode: empty boxes", "decode", "", "", "No source file was given.");
         row("decode: no target", "decode", "tone.mp3", "", "No target file was given.");
         row("decode: target is the source", "decode", "tone.mp3", "tone.mp3",
@@ -291,10 +289,6 @@ class ConversionComponentsTest : public QObject {
         QVERIFY(QDir(folder).mkdir("folder"));
         QVERIFY(mkfifo(QFile::encodeName(out->filePath("pipe")).constData(), 0600) == 0);
         Mp3Fixtures(folder).file("notes.txt", "not audio\n");
-        const QByteArray mp3 = fileBytes(toneMp3);
-        Mp3Fixtures(folder).file("damaged.mp3", mp3.first(mp3.size() / 2) +
-                                                    QByteArray(64 * 1024, '\0') +
-                                                    mp3.sliced(mp3.size() / 2));
         const auto sox = [&](const QStringList& arguments) {
             runToolOrThrow("sox", QStringList{"-n"} + arguments + QStringList{"synth", "0.2"});
         };

@@ -152,6 +152,9 @@ void RealWorldFilesTest::loaderAndDecoderAgreeWithOutsideReaders_data() {
     row("last frame cut", stream.chopped(200), {}, true);
     row("ID3v1 tag over a cut frame", stream.chopped(200) + id3v1Tag("Cut", "Downloader"), {},
         true);
+    // libmpg123 gives up on the rest after 1 KiB without a frame.
+    row("audio broken off by zeros",
+        stream.first(frames[10]) + QByteArray(4096, '\0') + stream.sliced(frames[10]), {}, true);
     row("free format", fileBytes(make_.mp3("free.mp3", {"--freeformat", "-b", "100"})));
 }
 

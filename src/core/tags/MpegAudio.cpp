@@ -128,7 +128,7 @@ struct Audio {
     // no such header follows.
     int freeLengthAt(qint64 at) {
         const uchar* first = at + 4 <= end ? window.at(at, 4) : nullptr;
-        if (!first || (first[2] >> 4) != 0)
+        if (!first || (first[2] >> 4) != 0 || !parseHeader(first, MinFreeLength))
             return 0;
         for (int distance = MinFreeLength; distance <= MaxFreeLength; ++distance) {
             const uchar* next = at + distance + 4 <= end ? window.at(at + distance, 4) : nullptr;

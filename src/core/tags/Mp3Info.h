@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-// MP3 information: the MPEG audio header of one file's first frame and its
+// MP3 information: the MPEG audio header of one file's first audio frame and its
 // tag, read by openFile() and written back by writeTag(). The tag shown is the
 // ID3v1 tag; a file without one shows its ID3v2 tag instead. Failures throw
 // ComponentError with a reason naming the file.
@@ -66,8 +66,9 @@ class Mp3Info {
     // Returns the fields whose text the ID3v1 tag could not hold as given.
     QList<TextField> writeTag();
 
-    // For a VBR file (one with a Xing or VBRI header) the average bit rate,
-    // else the nominal one of the first frame.
+    // The header values of the first audio frame (not of an encoder's
+    // information frame); for a VBR file (one with a Xing or VBRI header) the
+    // average bit rate, for free format the one its frame length gives.
     int bitRate() const { return header_.bitRate; }                 // kbit/s
     int sampleFrequency() const { return header_.sampleFrequency; } // Hz
     short layer() const { return header_.layer; }                   // 1 to 3

@@ -11,6 +11,10 @@
 #include <QTest>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <taglib/apetag.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/mpegfile.h>
 
 // Files of the shapes that real-world collections hold (older taggers,
 // encoders' information frames, junk before the audio, cut downloads, free
@@ -72,6 +76,20 @@ QByteArray id3v1Tag(const QByteArray& title, const QByteArray& artist) {
 // would take for the start of the audio.
 QByteArray junk() {
     return (QByteArray("\xFF\xF3\x40\xC4", 4) + QByteArray(100, '\0')).repeated(2);
+}
+
+// `path` with an APE tag after its audio, holding a picture larger than the
+// 1 KiB in which libmpg123 looks for the next frame.
+QByteArray withApeTag(const QString& path) {
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(),
+                            TagLib::ID3v2::FrameFactory::instance(), false);
+    file.APETag(true)->setItem(
+        "Cover Art (Front)",
+        TagLib::APE::Item("Cover Art (Front)", TagLib::ByteVector(3000, 'c'), true));
+    if (!file.save(TagLib::MPEG::File::APE, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                   TagLib::File::DoNotDuplicate))
+        throw std::runtime_error("cannot add an APE tag");
+    return fileBytes(path);
 }
 
 qsizetype id3v2Size(const QByteArray& file) {
@@ -152,6 +170,7 @@ void RealWorldFilesTest::loaderAndDecoderAgreeWithOutsideReaders_data() {
     row("last frame cut", stream.chopped(200), {}, true);
     row("ID3v1 tag over a cut frame", stream.chopped(200) + id3v1Tag("Cut", "Downloader"), {},
         true);
+    row("APE tag after the audio", withApeTag(make_.mp3("ape.mp3", {"-b", "128"})));
     // libmpg123 gives up on the rest after 1 KiB without a frame.
     row("audio broken off by zeros",
         stream.first(frames[10]) + QByteArray(4096, '\0') + stream.sliced(frames[10]), {}, true);

@@ -156,9 +156,9 @@ void RealWorldFilesTest::loaderAndDecoderAgreeWithOutsideReaders_data() {
     row("ID3v2 genre name in another case", fileBytes(genre));
     row("ID3v2.2 tag", id3v22Tag() + stream);
     row("short VBR file", fileBytes(make_.mp3("vbr.mp3", {"-V5"})));
-    QByteArray copy = stream;
-    copy[3] = char(copy[3] & ~0x04);
-    row("information frame marked not original", copy);
+    QByteArray notOriginal = stream;
+    notOriginal[3] = char(notOriginal[3] & ~0x04); // the information frame's header
+    row("information frame marked not original", notOriginal);
     row("one audio frame alone", stream.sliced(frames[1], frames[2] - frames[1]));
     row("information frame alone", stream.first(frames[1]));
     row("information frame and one audio frame", stream.first(frames[2]));

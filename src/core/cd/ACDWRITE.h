@@ -47,7 +47,7 @@ class ACDWRITE : public QObject {
     void trackStarted(int track); // from 1
     void trackPercent(int percent);
     void fixating();
-    void notReady();
+    void notReady(const QString& reason);
     void errorText(int code, const QString& text);
     void errorDetail(int code, const QString& text);
     void writeFailed(int code);

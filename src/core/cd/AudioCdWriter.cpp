@@ -112,8 +112,8 @@ void AudioCdWriter::checkWrite() const {
 }
 
 void AudioCdWriter::refuse(const std::exception& reason) {
-    if (dynamic_cast<const WriterNotReady*>(&reason))
-        emit notReady();
+    if (const auto* notReadyReason = dynamic_cast<const WriterNotReady*>(&reason))
+        emit notReady(notReadyReason->reason());
     else if (const auto* error = dynamic_cast<const ComponentError*>(&reason))
         emit errorText(2, error->reason());
     else

@@ -127,9 +127,7 @@ void CdioReader::read(const std::stop_token& stop, const Drive& drive, int track
         const bool verify = !drive.image || imageReading_ == ImageReading::Verified;
         int done = 0;
         int reported = -1;
-        disc.readTrack(sectors, verify, [&](const char* samples, int count) {
-            if (stop.stop_requested())
-                return false;
+        disc.readTrack(sectors, verify, stop, [&](const char* samples, int count) {
             if (!wav.append(samples, qint64{count} * CdioDisc::SectorBytes) ||
                 output.error() != QFileDevice::NoError)
                 throw writeFailure();
@@ -141,7 +139,6 @@ void CdioReader::read(const std::stop_token& stop, const Drive& drive, int track
                 reported = thousandths;
                 post([this, thousandths] { emit ripProgress(thousandths); });
             }
-            return true;
         });
         if (!stop.stop_requested()) {
             wav.finish();

@@ -53,6 +53,19 @@ QList<qint64> cueStarts(const QString& cue) {
     return starts;
 }
 
+// Writes `wavs` as a disc image through the writer and returns its sheet.
+QString writeImage(const QStringList& wavs) {
+    AudioCdWriter writer;
+    chooseImageRecorder(writer, false);
+    for (const QString& wav : wavs)
+        if (writer.addTrack(wav, false) != 0)
+            return {};
+    QSignalSpy completed(&writer, &ACDWRITE::writeCompleted);
+    if (writer.writeTracks() != 0 || !completed.wait(20000))
+        return {};
+    return completed.first().at(1).toString();
+}
+
 // Takes stock of the reader's drives and makes the one named `name` current.
 void selectDriveNamed(ACD& reader, const QString& name) {
     QCOMPARE(reader.initAspi(), 0);
@@ -169,6 +182,49 @@ class CdRecorderTest : public QObject {
 
     // Test mode reads every source through and reports every step, but no
     // file appears.
+    // Every image passes cdrdao's check of a disc's layout; a track shorter
+    // than four seconds is padded with silence to 300 sectors, as libburn
+    // pads it on a disc.
+    void cdrdaoAcceptsTheImages_data() {
+        QTest::addColumn<QList<qint64>>("frames");
+        QTest::newRow("tracks of 4 seconds and more")
+            << QList<qint64>(std::begin(TrackFrames), std::end(TrackFrames));
+        QTest::newRow("one frame") << QList<qint64>{1};
+        QTest::newRow("short tracks between long ones")
+            << QList<qint64>{TrackFrames[0], 1, 44100 * 4 - 1, TrackFrames[1]};
+    }
+    void cdrdaoAcceptsTheImages() {
+        QFETCH(QList<qint64>, frames);
+        QTemporaryDir sources;
+        QStringList wavs;
+        QList<QByteArray> samples;
+        QList<qint64> starts{0};
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            wavs << sources.filePath(QStringLiteral("%1.wav").arg(i));
+            samples << writeCdWav(wavs.last(), frames[i], 200 + unsigned(i));
+            starts << starts.last() + std::max<qint64>(300, (frames[i] * 4 + 2351) / 2352);
+        }
+        const QString cue = writeImage(wavs);
+        QVERIFY(!cue.isEmpty());
+        // cdrdao opens the BIN relative to its working folder.
+        const ToolResult check =
+            runTool("sh", {"-c", "cd \"$1\" && exec cdrdao toc-info \"$2\"", "sh",
+                           QFileInfo(cue).path(), QFileInfo(cue).fileName()});
+        QVERIFY2(check.exitCode == 0, check.err.constData());
+        QVERIFY2(check.out.contains(
+                     QStringLiteral("%1 tracks, length").arg(frames.size()).toUtf8() + ' ') &&
+                     check.out.contains(QStringLiteral(" %1 blocks").arg(starts.last()).toUtf8()),
+                 check.out.constData());
+        QCOMPARE(cueStarts(cue), starts.mid(0, frames.size()));
+        const QByteArray bin = readBytes(cue.chopped(4) + ".bin");
+        QCOMPARE(bin.size(), starts.last() * 2352);
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QByteArray track = bin.mid(starts[i] * 2352, (starts[i + 1] - starts[i]) * 2352);
+            QVERIFY(track.startsWith(samples[i]));
+            QCOMPARE(track.count('\0') - samples[i].count('\0'), track.size() - samples[i].size());
+        }
+    }
+
     void testModeWritesNothing() {
         const QStringList before = QDir(discImageFolder()).entryList(QDir::Files);
         AudioCdWriter writer;

@@ -37,6 +37,7 @@ class RecorderController : public QObject {
     void connectWriter();
     void initWriter();
     void searchWriter();
+    void takeWriter(int index, int type);
     void applyStartOptions();
     void chooseWriterManually();
     void manualSet();

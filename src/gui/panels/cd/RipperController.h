@@ -3,6 +3,7 @@
 #include "core/cd/ACD.h"
 #include "gui/app/PanelContext.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,8 @@ class QListWidget;
 // The rip panel: lists the reader's drives and the tracks of the chosen
 // drive's disc, and reads the selected tracks into WAV files one after the
 // other, each started when the one before has ended, with the bar following
-// the running read. The drive list is rebuilt on every showing of the panel;
+// the running read. Cancel ends the whole run; the closing message names the
+// tracks that were written. The drive list is rebuilt on every showing of the panel;
 // the track list stays until another drive is chosen.
 class RipperController : public QObject {
     Q_OBJECT
@@ -36,6 +38,9 @@ class RipperController : public QObject {
     void outputEdited();
     void rip();
     void ripNext();
+    void finishRun();
+    void cancel();
+    QString runSummary() const;
     void trackDone(const QString& failure);
     void showProgress(int thousandths);
     void setReading(bool reading);
@@ -62,4 +67,8 @@ class RipperController : public QObject {
     int nextRow_ = 0;
     int rowCount_ = 0;
     bool oneFilePerTrack_ = false;
+    int currentTrack_ = 0;
+    bool currentComplete_ = false; // the current track's WAV is whole
+    bool cancelled_ = false;
+    QList<int> written_;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <optional>
 
 namespace {
 // Two names of one file count once; a missing file is known by its absolute path.
@@ -70,6 +71,21 @@ int CdioReader::trackCount() {
         return 0;
     const Drive& drive = drives_[current_];
     return CdioDisc(drive.source, drive.image).trackCount();
+}
+
+void CdioReader::countTracks() {
+    const std::optional<Drive> drive =
+        current_ >= 0 ? std::optional(drives_[current_]) : std::nullopt;
+    counter_ = std::jthread([this, drive] {
+        int count = 0;
+        QString failure;
+        try {
+            count = drive ? CdioDisc(drive->source, drive->image).trackCount() : 0;
+        } catch (const ComponentError& error) {
+            failure = error.reason();
+        }
+        post([this, count, failure] { emit tracksCounted(count, failure); });
+    });
 }
 
 void CdioReader::addDiscImage(const QString& cuePath) {

@@ -33,9 +33,20 @@ QList<int> ints(const QSignalSpy& spy) {
     return values;
 }
 
+// Starts the writer and waits for its list of devices.
+void listDevices(AudioCdWriter& writer) {
+    QSignalSpy listed(&writer, &ACDWRITE::devicesListed);
+    QCOMPARE(writer.initAspi(), 0);
+    QVERIFY(writer.listing());
+    QVERIFY(listed.wait(20000));
+    QVERIFY(!writer.listing());
+    QCOMPARE(writer.initAspi(), 0); // libburn scans once
+    QVERIFY(!writer.listing());
+}
+
 // The writer with the disc-image recorder chosen and the options given.
 void chooseImageRecorder(AudioCdWriter& writer, bool testMode) {
-    QCOMPARE(writer.initAspi(), 0);
+    listDevices(writer);
     writer.selectDevice(writer.deviceCount() - 1);
     QCOMPARE(writer.writerType(), ACDWRITE::ImageRecorder);
     writer.setTestMode(testMode);
@@ -367,7 +378,7 @@ class CdRecorderTest : public QObject {
     void pseudoDriveRefusesAudioWithLibburnsReason() {
         const QString pseudo = dir_.filePath(QStringLiteral("pseudo.iso"));
         AudioCdWriter writer({QStringLiteral("stdio:") + pseudo});
-        QCOMPARE(writer.initAspi(), 0);
+        listDevices(writer);
         // The machine's drives, then the pseudo drive, then the image recorder.
         QCOMPARE(writer.deviceCount(), scanBurnDrives().size() + 2);
         const int drive = writer.deviceCount() - 2;
@@ -382,13 +393,16 @@ class CdRecorderTest : public QObject {
         QVERIFY(writer.writeTracks() != 0);
         QVERIFY(errors.last().at(1).toString().contains("cannot write CDs"));
 
+        // The drive is grabbed and asked on the write's worker.
         writer.setWriterType(ACDWRITE::CdRecorder); // as a manual choice does
+        QSignalSpy details(&writer, &ACDWRITE::errorDetail);
         for (bool test : {true, false}) {
             writer.setTestMode(test);
-            QVERIFY(writer.writeTracks() != 0);
-            QVERIFY2(errors.last().at(1).toString().contains(
+            QCOMPARE(writer.writeTracks(), 0);
+            QVERIFY(failed.wait(20000));
+            QVERIFY2(details.last().at(1).toString().contains(
                          "cannot write these tracks: audio track prohibited by non-CD"),
-                     qPrintable(errors.last().at(1).toString()));
+                     qPrintable(details.last().at(1).toString()));
         }
         QCOMPARE(failed.size(), 3);
         QVERIFY(!writer.writing());

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -220,6 +221,15 @@ class CdioReaderTest : public QObject {
             QCOMPARE(reader.trackCount(), 3);
         else
             QVERIFY_THROWS_EXCEPTION(ComponentError, reader.trackCount());
+        // The count on a worker gives the same, or the same reason.
+        QSignalSpy counted(&reader, &ACD::tracksCounted);
+        reader.countTracks();
+        QVERIFY(counted.wait(20000));
+        QCOMPARE(counted.first().at(0).toInt(), opens ? 3 : 0);
+        QCOMPARE(counted.first().at(1).toString().isEmpty(), opens);
+        if (!opens)
+            QVERIFY2(counted.first().at(1).toString().contains(reason),
+                     qPrintable(counted.first().at(1).toString()));
         QTemporaryDir out;
         const Rip run = rip(reader, track, out.filePath("track.wav"));
         QCOMPARE(run.result, 0);

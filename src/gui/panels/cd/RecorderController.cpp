@@ -69,6 +69,7 @@ void RecorderController::connectOptions() {
 }
 
 void RecorderController::connectWriter() {
+    connect(&writer_, &ACDWRITE::devicesListed, this, &RecorderController::listWriters);
     connect(&writer_, &ACDWRITE::trackStarted, this, [this](int track) {
         trackLine_->setText(QStringLiteral("%1 of %2").arg(track).arg(tracksWriting_));
     });
@@ -113,6 +114,19 @@ void RecorderController::initWriter() {
         endProgram_();
         return;
     }
+    if (writer_.listing()) { // the list comes with devicesListed
+        writers_->setEnabled(false);
+        writeButton_->setEnabled(false);
+        writerName_->setPlaceholderText(QStringLiteral("Looking for CD writers..."));
+    } else {
+        listWriters();
+    }
+    applyStartOptions();
+}
+
+void RecorderController::listWriters() {
+    writerName_->setPlaceholderText({});
+    writeButton_->setEnabled(!writer_.writing());
     const int count = writer_.deviceCount();
     for (int i = 0; i < count; ++i) {
         writers_->addItem(writer_.deviceName(i));
@@ -127,7 +141,6 @@ void RecorderController::initWriter() {
         showPlain(QStringLiteral(
             "Please select your CD writer in the top list box left with a double click."));
     }
-    applyStartOptions();
 }
 
 // The first device of a type the writer can drive becomes the writer.

@@ -51,6 +51,7 @@ RipperController::RipperController(PanelContext& context, ACD& reader,
             &RipperController::cancel);
     connect(&reader_, &ACD::ripProgress, this, &RipperController::showProgress);
     connect(&reader_, &ACD::ripDone, this, &RipperController::trackDone);
+    connect(&reader_, &ACD::tracksCounted, this, &RipperController::showTracks);
     drives_->viewport()->setAcceptDrops(true);
     drives_->viewport()->installEventFilter(this);
 }
@@ -82,13 +83,23 @@ void RipperController::listTracks(int row) {
     reader_.selectDrive(drive);
     listedDrive_ = drive;
     listedDriveName_ = reader_.driveName(drive);
-    prompt_->setText(listedDriveName_);
     tracks_->clear();
-    reportingFailure(context_.messages, [this] {
-        const int count = reader_.trackCount();
-        for (int track = 1; track <= count; ++track)
-            tracks_->addItem(QStringLiteral("Track %1").arg(track, 2, 10, QLatin1Char('0')));
-    });
+    // A drive can take seconds to spin up: the count runs on a worker, and
+    // nothing that would use the drive can be clicked meanwhile.
+    counting_ = true;
+    prompt_->setText(QStringLiteral("Reading the table of contents: %1").arg(listedDriveName_));
+    updateControls();
+    reader_.countTracks();
+}
+
+void RipperController::showTracks(int count, const QString& failure) {
+    counting_ = false;
+    prompt_->setText(listedDriveName_);
+    updateControls();
+    if (!failure.isEmpty())
+        context_.messages.show(QStringLiteral("ERROR"), failure, MessageIcon::Error);
+    for (int track = 1; track <= count; ++track)
+        tracks_->addItem(QStringLiteral("Track %1").arg(track, 2, 10, QLatin1Char('0')));
 }
 
 void RipperController::browse() {
@@ -98,7 +109,7 @@ void RipperController::browse() {
 
 void RipperController::outputEdited() {
     outputChanged_ = true;
-    updateRipButton();
+    updateControls();
 }
 
 void RipperController::rip() {
@@ -185,12 +196,13 @@ void RipperController::showProgress(int thousandths) {
 
 void RipperController::setReading(bool reading) {
     reading_ = reading;
-    drives_->setEnabled(!reading);
-    updateRipButton();
+    updateControls();
 }
 
-void RipperController::updateRipButton() {
-    ripButton_->setEnabled(!reading_ && (!outputChanged_ || !output_->text().isEmpty()));
+void RipperController::updateControls() {
+    const bool busy = reading_ || counting_;
+    drives_->setEnabled(!busy);
+    ripButton_->setEnabled(!busy && (!outputChanged_ || !output_->text().isEmpty()));
 }
 
 // Every showing of the panel lists the drives anew and makes drive 1 current

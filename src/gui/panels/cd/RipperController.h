@@ -19,7 +19,8 @@ class QListWidget;
 // other, each started when the one before has ended, with the bar following
 // the running read. Cancel ends the whole run; the closing message names the
 // tracks that were written. The drive list is rebuilt on every showing of the panel;
-// the track list stays until another drive is chosen.
+// the track list stays until another drive is chosen. A drive's tracks are
+// counted in the background, with the drive list and "Rip" disabled.
 class RipperController : public QObject {
     Q_OBJECT
   public:
@@ -34,6 +35,7 @@ class RipperController : public QObject {
   private:
     void listDrives();
     void listTracks(int row);
+    void showTracks(int count, const QString& failure);
     void browse();
     void outputEdited();
     void rip();
@@ -44,7 +46,7 @@ class RipperController : public QObject {
     void trackDone(const QString& failure);
     void showProgress(int thousandths);
     void setReading(bool reading);
-    void updateRipButton();
+    void updateControls();
     void selectListedDrive();
     QString outputFor(int track) const;
     void addImages(const QStringList& cues);
@@ -64,6 +66,7 @@ class RipperController : public QObject {
     bool outputChanged_ = false; // until then "Rip" stays enabled
     // The read loop: rows are looked at in order up to the count taken at its start.
     bool reading_ = false;
+    bool counting_ = false; // the chosen drive's tracks are being counted
     int nextRow_ = 0;
     int rowCount_ = 0;
     bool oneFilePerTrack_ = false;

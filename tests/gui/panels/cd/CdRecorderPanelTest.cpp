@@ -37,12 +37,14 @@ class ScriptedWriter : public ACDWRITE {
     int aspi = 0;
     QStringList refused; // paths addTrack refuses
     int writeResult = 0;
+    bool stillListing = false;
     QStringList log;
 
     int initAspi() override {
         log << "InitAspi";
         return aspi;
     }
+    bool listing() const override { return stillListing; }
     int deviceCount() const override { return static_cast<int>(devices.size()); }
     QString deviceName(int index) const override { return devices.value(index).name; }
     QString deviceNote(int) const override { return {}; }
@@ -200,6 +202,37 @@ class CdRecorderPanelTest : public QObject {
         buildScripted({{"Image", 1}});
         QVERIFY(!control<QListWidget>("List5")->isEnabled());
         QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Image"));
+    }
+
+    // While the writer still looks for its drives, the list and the write
+    // wait; the list comes when the writer has it.
+    void writersListedInTheBackground() {
+        test_ = std::make_unique<TestWindow>();
+        auto scripted = std::make_unique<ScriptedWriter>();
+        scripted->devices = {{"Burner", 2}, {"Image", 1}};
+        scripted->stillListing = true;
+        writer_ = scripted.get();
+        test_->services.writer = std::move(scripted);
+        test_->build().show();
+        QVERIFY(QTest::qWaitForWindowExposed(test_->window.get()));
+        test_->window->itemClick(Recorder);
+        auto* list = control<QListWidget>("List5");
+        QCOMPARE(list->count(), 0);
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!control<QWidget>("Command2")->isEnabled());
+        QCOMPARE(control<QLineEdit>("Text18")->placeholderText(),
+                 QStringLiteral("Looking for CD writers..."));
+        QVERIFY(control<QCheckBox>("Check2")->isChecked());
+        QCOMPARE(writer_->log.filter("TestMode").size(), 1); // the options came at once
+
+        writer_->stillListing = false;
+        emit writer_->devicesListed();
+        QCOMPARE(rows(list), (QStringList{"Burner", "Image"}));
+        QVERIFY(list->isEnabled());
+        QVERIFY(control<QWidget>("Command2")->isEnabled());
+        QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Burner"));
+        QCOMPARE(control<QLineEdit>("Text18")->placeholderText(), QString());
+        QVERIFY(test_->messages->shown.isEmpty());
     }
 
     // Without a known writer the list is offered; a click chooses a row, and
@@ -415,8 +448,8 @@ class CdRecorderPanelTest : public QObject {
     // message, and two good ones become a disc image.
     void realWriterWritesADiscImage() {
         build(nullptr);
-        QCOMPARE(control<QLineEdit>("Text18")->text(),
-                 QStringLiteral("Disc image recorder (CUE/BIN)"));
+        QTRY_COMPARE(control<QLineEdit>("Text18")->text(),
+                     QStringLiteral("Disc image recorder (CUE/BIN)"));
         QVERIFY(control<QLineEdit>("Text18")->toolTip().contains("no effect on an image"));
         QCOMPARE(control<QLineEdit>("Text17")->text(), QStringLiteral("1"));
 

@@ -65,10 +65,12 @@ class RipperPanelTest : public QObject {
         showPanel();
     }
     void showPanel() { t->window->itemClick(QString::fromUtf16(navigationTable[9].caption)); }
+    // Clicks a drive and waits for its tracks to be counted.
     void chooseDrive(int row) {
         QListWidget* list = driveList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
+        QVERIFY(QTest::qWaitFor([list] { return list->isEnabled(); }, 60000));
     }
     void chooseImage(int image) { chooseDrive(drives + image); }
     void selectTracks(const QList<int>& tracks) {
@@ -147,6 +149,23 @@ class RipperPanelTest : public QObject {
         QCOMPARE(trackList()->item(6)->text(), QString("Track 07"));
         QCOMPARE(trackList()->item(11)->text(), QString("Track 12"));
         chooseImage(0);
+        QCOMPARE(rows(trackList()), QStringList({"Track 01", "Track 02", "Track 03"}));
+    }
+
+    // The tracks are counted on a worker: meanwhile the drive list and "Rip"
+    // cannot be used and the prompt line says what is going on.
+    void tracksAreCountedInTheBackground() {
+        build({"disc.cue"});
+        QListWidget* list = driveList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(drives)).center());
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!ripButton()->isEnabled());
+        QCOMPARE(t->control<QLineEdit>("Text16")->text(),
+                 QString("Reading the table of contents: Disc image: disc.cue"));
+        QVERIFY(QTest::qWaitFor([list] { return list->isEnabled(); }, 60000));
+        QVERIFY(ripButton()->isEnabled());
+        QCOMPARE(t->control<QLineEdit>("Text16")->text(), QString("Disc image: disc.cue"));
         QCOMPARE(rows(trackList()), QStringList({"Track 01", "Track 02", "Track 03"}));
     }
 

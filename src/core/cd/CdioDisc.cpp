@@ -78,6 +78,7 @@ bool startLibcdio() {
     static std::once_flag started;
     std::call_once(started, [] {
         cdio_log_set_handler(collectLog);
+        cdio_loglevel_default = CDIO_LOG_INFO; // lines below it never reach the handler
         cdio_init();
     });
     return cdio_have_driver(DRIVER_BINCUE);
@@ -121,10 +122,14 @@ CdioDisc::CdioDisc(const QString& source, bool image)
     const QString opened = image ? sheet_->libcdioSheet() : source;
     handles_->cdio =
         cdio_open(QFile::encodeName(opened).constData(), image ? DRIVER_BINCUE : DRIVER_DEVICE);
-    if (!handles_->cdio)
-        throw failure(
-            image ? QStringLiteral("\"%1\" is not a disc image that can be read.").arg(source)
-                  : QStringLiteral("Cannot open the drive %1.").arg(source));
+    if (!handles_->cdio && !image)
+        throw failure(QStringLiteral("Cannot open the drive %1.").arg(source));
+    if (!handles_->cdio) { // libcdio's reasons name the copy of the sheet it was given
+        QString reason =
+            failure(QStringLiteral("\"%1\" is not a disc image that can be read.").arg(source))
+                .reason();
+        throw ComponentError(reason.replace(opened, source));
+    }
 }
 
 CdioDisc::~CdioDisc() = default;

@@ -59,7 +59,7 @@ QByteArray CueSheet::normalise(const QByteArray& sheet) {
             takeFileLine(rest);
             line = "FILE \"image.bin\" BINARY";
         } else if (keyword == "POSTGAP") {
-            continue;
+            line = "REM " + line.trimmed(); // a line kept, so that libcdio's line numbers hold
         } else if (keyword == "TRACK" || keyword == "FLAGS") {
             line = keyword + ' ' + rest.toUpper();
         } else if (!keyword.isEmpty()) {

@@ -289,6 +289,8 @@ class CdioReaderTest : public QObject {
         refused("FILE of WAVE samples", variantSheet("FILE \"numbered.bin\" WAVE"),
                 "as WAVE; only raw samples");
         refused("no FILE line", variantSheet("REM no file"), "it names no BIN file");
+        refused("a time libcdio cannot read", QByteArray(plain).replace("00:01:35", "00:01:99"),
+                "sheet.cue line 11: after word INDEX:; Invalid MSF string 00:01:99)");
         refused("track past the BIN's end", QByteArray(plain).replace("00:02:50", "00:05:00"),
                 "does not fit the disc image");
     }

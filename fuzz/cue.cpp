@@ -1,8 +1,8 @@
 // CUE sheets of any text opened as disc images by the CD reader, every track
 // looked up and read to its end. The first input byte sets the size of the
-// BIN file beside the sheet (in sectors), so that tracks fit it or do not.
+// BIN file "disc.bin" beside the sheet (in sectors), so that tracks fit it or
+// do not when the sheet's FILE line names it.
 #include "FuzzSupport.h"
-
 #include "core/ComponentError.h"
 #include "core/cd/CdioDisc.h"
 
@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CdioDisc disc(cue, true);
         for (int position = 1; position <= disc.trackCount(); ++position) {
             try {
-                disc.readTrack(disc.audioTrack(position), false,
-                               [](const char*, int) { return true; });
+                disc.readTrack(disc.audioTrack(position), false, std::stop_token(),
+                               [](const char*, int) {});
             } catch (const ComponentError&) {
             }
         }

@@ -14,7 +14,7 @@ packages=(
   # https certificates; opening web links in the browser
   ca-certificates xdg-utils
   # outside checks used by the tests and benchmarks
-  mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk python3-mutagen
+  mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk cdrdao python3-mutagen
   # test certificates for https; the download benchmark's reference
   openssl curl
   # real-window smoke test and accessibility check

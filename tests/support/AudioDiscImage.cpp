@@ -45,6 +45,24 @@ QByteArray paddedToSectors(const QByteArray& samples) {
     return samples + QByteArray(sectors * SectorBytes - samples.size(), '\0');
 }
 
+QByteArray numberedSectors(int first, int count, bool bigEndian) {
+    constexpr int FramesPerSector = SectorBytes / 4;
+    QByteArray samples(qsizetype{count} * SectorBytes, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uchar*>(samples.data());
+    const auto put = [bigEndian](qint16 value, uchar* at) {
+        if (bigEndian)
+            qToBigEndian(value, at);
+        else
+            qToLittleEndian(value, at);
+    };
+    for (int sector = 0; sector < count; ++sector)
+        for (int frame = 0; frame < FramesPerSector; ++frame, out += 4) {
+            put(static_cast<qint16>(first + sector), out);
+            put(static_cast<qint16>(frame), out + 2);
+        }
+    return samples;
+}
+
 QByteArray cdWavHeader(qint64 dataBytes) {
     QByteArray header;
     QDataStream out(&header, QIODevice::WriteOnly);

@@ -24,6 +24,12 @@ QByteArray noiseSamples(int frames, unsigned seed);
 QByteArray toneSamples(int frames, double hertz);
 // `samples` followed by the zeros that fill their last sector.
 QByteArray paddedToSectors(const QByteArray& samples);
+// Sectors `first` to `first + count - 1` of a disc whose every sector carries
+// its own number: each frame's left sample is the sector's number, its right
+// one the frame's place in the sector (16-bit little-endian). A WAV of them
+// shows which sectors it came from; `bigEndian` swaps every sample's bytes,
+// as a MOTOROLA image holds them.
+QByteArray numberedSectors(int first, int count, bool bigEndian = false);
 // A WAV file's 44-byte header for `dataBytes` of 44.1 kHz 16-bit stereo samples.
 QByteArray cdWavHeader(qint64 dataBytes);
 

@@ -25,6 +25,9 @@ class ACD : public QObject {
     // current drive or without a disc. Throws a ComponentError when the disc
     // image cannot be read.
     virtual int trackCount() = 0;
+    // The same count on a worker thread, as a drive may take seconds to spin
+    // up: tracksCounted follows, queued.
+    virtual void countTracks() = 0;
     // Starts reading track `track` of the current drive's disc into the WAV
     // file `path`: 0 when the read started, any other value when it was
     // refused at once. Either way one ripDone follows, queued, and the read
@@ -38,6 +41,9 @@ class ACD : public QObject {
     virtual void addDiscImage(const QString& cuePath) = 0;
 
   signals:
+    // The count that countTracks started: `failure` empty, or why the disc
+    // cannot be read (and `count` 0).
+    void tracksCounted(int count, const QString& failure);
     // How far the running read is, in thousandths; sent only when it changes,
     // and 1000 only once the WAV file carries the target's name.
     void ripProgress(int thousandths);

@@ -16,8 +16,11 @@ class ACDWRITE : public QObject {
 
     using QObject::QObject;
 
-    // 0 when the drive access layer can be used.
+    // 0 when the drive access layer can be used. The devices may still be
+    // looked for on a worker when it returns (a drive can take seconds to
+    // answer): then listing() is true until devicesListed.
     virtual int initAspi() = 0;
+    virtual bool listing() const = 0;
     virtual int deviceCount() const = 0;
     // Devices are numbered from 0; an index outside the list gives "".
     virtual QString deviceName(int index) const = 0;
@@ -36,18 +39,19 @@ class ACDWRITE : public QObject {
     // the reason. The flag is not used.
     virtual int addTrack(const QString& path, bool flag) = 0;
     virtual void resetWriter() = 0;
-    // Checks the tracks, the writer and its disc at once and starts writing:
-    // 0 once the write runs, and then either writeCompleted or writeFailed
-    // follows. Otherwise the reason has been reported (ErrorText or NotReady,
-    // then WriteFailed) before it returns.
+    // Checks the tracks and the choice of writer at once and starts the write
+    // on a worker, where the writer and its disc are checked: 0 once it runs,
+    // and then either writeCompleted or writeFailed follows. Otherwise the
+    // reason has been reported (ErrorText, then WriteFailed) before it returns.
     virtual int writeTracks() = 0;
     virtual bool writing() const = 0;
 
   signals:
+    void devicesListed();
     void trackStarted(int track); // from 1
     void trackPercent(int percent);
     void fixating();
-    void notReady();
+    void notReady(const QString& reason);
     void errorText(int code, const QString& text);
     void errorDetail(int code, const QString& text);
     void writeFailed(int code);

@@ -1,6 +1,5 @@
 #include "core/cd/AudioCdWriter.h"
 
-#include "core/cd/BurnRecorder.h"
 #include "core/cd/DiscImageRecorder.h"
 
 #include <QDir>
@@ -36,21 +35,29 @@ AudioCdWriter::~AudioCdWriter() = default;
 int AudioCdWriter::initAspi() {
     if (!startBurnLibrary())
         return 1;
-    if (!listed_)
-        listDevices();
+    if (!listed_ && !listing_)
+        startListing();
     return 0;
 }
 
-void AudioCdWriter::listDevices() {
-    listed_ = true;
-    QList<BurnDrive> drives = scanBurnDrives();
-    for (const QString& address : extraDrives_) {
-        try {
-            drives.append(burnDriveAt(address));
-        } catch (const ComponentError&) {
-            // a drive that cannot be opened is not offered
+// libburn's scan waits for every drive to answer; it runs on a worker.
+void AudioCdWriter::startListing() {
+    listing_ = true;
+    scanner_ = std::jthread([this, extraDrives = extraDrives_] {
+        QList<BurnDrive> drives = scanBurnDrives();
+        for (const QString& address : extraDrives) {
+            try {
+                drives.append(burnDriveAt(address));
+            } catch (const ComponentError&) {
+                // a drive that cannot be opened is not offered
+            }
         }
-    }
+        QMetaObject::invokeMethod(
+            this, [this, drives] { listDevices(drives); }, Qt::QueuedConnection);
+    });
+}
+
+void AudioCdWriter::listDevices(const QList<BurnDrive>& drives) {
     for (const BurnDrive& drive : drives)
         devices_.append(
             {drive.name,
@@ -63,6 +70,9 @@ void AudioCdWriter::listDevices() {
                                     "eject and the speed have no effect on an image.")
                          .arg(QDir::toNativeSeparators(images->folder())),
                      ImageRecorder, images});
+    listing_ = false;
+    listed_ = true;
+    emit devicesListed();
 }
 
 QString AudioCdWriter::deviceName(int index) const {
@@ -111,42 +121,40 @@ void AudioCdWriter::checkWrite() const {
         throw ComponentError(QStringLiteral("There are no tracks to write."));
 }
 
-void AudioCdWriter::refuse(const std::exception& reason) {
-    if (dynamic_cast<const WriterNotReady*>(&reason))
-        emit notReady();
-    else if (const auto* error = dynamic_cast<const ComponentError*>(&reason))
-        emit errorText(2, error->reason());
-    else
-        emit errorText(2, QString::fromLocal8Bit(reason.what()));
-    emit writeFailed(2);
-}
-
 int AudioCdWriter::writeTracks() {
-    RecorderBackEnd::Work work;
     try {
         checkWrite();
-        work = devices_[current_].backEnd->prepare(tracks_, options_);
-    } catch (const std::exception& error) {
-        refuse(error);
+    } catch (const ComponentError& error) {
+        emit errorText(2, error.reason());
+        emit writeFailed(2);
         return 1;
     }
     writing_ = true;
     worker_ = {}; // the previous run has ended; join its thread
     const quint64 id = ++currentRun_;
-    worker_ =
-        std::jthread([this, id, work = std::move(work), simulated = options_.testMode](
-                         std::stop_token stop) { run(std::move(stop), id, work, simulated); });
+    worker_ = std::jthread([this, id, backEnd = devices_[current_].backEnd, tracks = tracks_,
+                            options = options_](std::stop_token stop) {
+        run(std::move(stop), id, *backEnd, tracks, options);
+    });
     return 0;
 }
 
-void AudioCdWriter::run(std::stop_token stop, quint64 id, RecorderBackEnd::Work work,
-                        bool simulated) {
+// Grabbing a drive and looking at its disc can take seconds, so the checks
+// that need the writer run here too.
+void AudioCdWriter::run(std::stop_token stop, quint64 id, RecorderBackEnd& backEnd,
+                        const QList<WriterTrack>& tracks, const WriteOptions& options) {
     Reports reports(*this, id, std::move(stop));
     try {
-        const QString written = work(reports);
-        deliver(id, [this, simulated, written] {
+        const QString written = backEnd.prepare(tracks, options)(reports);
+        deliver(id, [this, simulated = options.testMode, written] {
             writing_ = false;
             emit writeCompleted(simulated, written);
+        });
+    } catch (const WriterNotReady& error) {
+        deliver(id, [this, reason = error.reason()] {
+            writing_ = false;
+            emit notReady(reason);
+            emit writeFailed(3);
         });
     } catch (const std::exception& error) {
         const auto* component = dynamic_cast<const ComponentError*>(&error);

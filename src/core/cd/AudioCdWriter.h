@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cd/ACDWRITE.h"
+#include "core/cd/BurnRecorder.h"
 #include "core/cd/RecorderBackEnd.h"
 
 #include <QList>
@@ -11,7 +12,8 @@
 // The writer on this machine: the CD recorders libburn finds (type 2, or 0
 // for a drive that cannot write CDs), then always the disc-image recorder
 // (type 1) last, so that a search for a writer always finds one. libburn
-// scans once, at the first initAspi().
+// scans once, on a worker started by the first initAspi(); each write, from
+// grabbing the drive on, runs on a worker too.
 class AudioCdWriter : public ACDWRITE {
     Q_OBJECT
   public:
@@ -24,6 +26,7 @@ class AudioCdWriter : public ACDWRITE {
     ~AudioCdWriter() override;
 
     int initAspi() override;
+    bool listing() const override { return listing_; }
     int deviceCount() const override { return static_cast<int>(devices_.size()); }
     QString deviceName(int index) const override;
     QString deviceNote(int index) const override;
@@ -51,19 +54,22 @@ class AudioCdWriter : public ACDWRITE {
     };
     class Reports;
 
-    void listDevices();
+    void startListing();
+    void listDevices(const QList<BurnDrive>& drives);
     void checkWrite() const;
-    void refuse(const std::exception& reason);
-    void run(std::stop_token stop, quint64 id, RecorderBackEnd::Work work, bool simulated);
+    void run(std::stop_token stop, quint64 id, RecorderBackEnd& backEnd,
+             const QList<WriterTrack>& tracks, const WriteOptions& options);
     void deliver(quint64 id, std::function<void()> report);
 
     QStringList extraDrives_;
     QList<Device> devices_;
     bool listed_ = false;
+    bool listing_ = false;
     int current_ = -1;
     QList<WriterTrack> tracks_;
     WriteOptions options_;
     bool writing_ = false;
     quint64 currentRun_ = 0;
+    std::jthread scanner_;
     std::jthread worker_; // last, so that it is stopped before the rest goes
 };

@@ -1,6 +1,7 @@
 #include "core/cd/BurnRecorder.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringList>
 #include <chrono>
 #include <cstdlib>
@@ -55,16 +56,21 @@ class GrabbedDrive {
             throw WriterNotReady(
                 withMessages(QStringLiteral("Cannot open the writer \"%1\".").arg(address)));
     }
-    ~GrabbedDrive() {
-        burn_drive_release(drive(), eject_);
-        burn_drive_info_free(infos_);
-    }
+    ~GrabbedDrive() { release(); }
     GrabbedDrive(const GrabbedDrive&) = delete;
     GrabbedDrive& operator=(const GrabbedDrive&) = delete;
 
     burn_drive* drive() const { return infos_[0].drive; }
     burn_drive_info& info() const { return infos_[0]; }
     void ejectOnRelease(bool eject) { eject_ = eject ? 1 : 0; }
+    // Ends the grab, ejecting when asked; the drive is free for the next write.
+    void release() {
+        if (!infos_)
+            return;
+        burn_drive_release(drive(), eject_);
+        burn_drive_info_free(infos_);
+        infos_ = nullptr;
+    }
 
   private:
     burn_drive_info* infos_ = nullptr;
@@ -135,7 +141,7 @@ struct BurnJob {
         burn_track_set_source(burnTrack, fifo ? fifo : source);
         burn_session_add_track(session, burnTrack, BURN_POS_END);
         burn_track_free(burnTrack); // the session keeps its own reference
-        sectors += track.sectors();
+        sectors += track.discSectors();
         tracks.push_back(std::move(owned));
     }
 
@@ -159,8 +165,12 @@ QString reasonText(const char* reasons) {
 void requireWritableDisc(burn_drive* drive, const QString& name) {
     switch (burn_disc_get_status(drive)) {
     case BURN_DISC_BLANK:
-    case BURN_DISC_APPENDABLE:
         return;
+    case BURN_DISC_APPENDABLE:
+        throw ComponentError(
+            QStringLiteral("The disc in %1 already holds a session; audio CD players read only "
+                           "the first session, so audio is written only to a blank disc.")
+                .arg(name));
     case BURN_DISC_EMPTY:
         throw WriterNotReady(QStringLiteral("There is no disc in %1.").arg(name));
     case BURN_DISC_FULL:
@@ -298,6 +308,8 @@ RecorderBackEnd::Work BurnRecorder::prepare(const QList<WriterTrack>& tracks,
     return [job, eject = options.autoEject](WriteProgress& progress) {
         burn_disc_write(job->options, job->disc); // libburn writes on a thread of its own
         job->grabbed.ejectOnRelease(eject);
+        // The end is reported once the drive is free: a write started at once finds it ready.
+        const auto release = qScopeGuard([&job] { job->grabbed.release(); });
         follow(*job, progress);
         return QString();
     };

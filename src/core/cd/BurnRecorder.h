@@ -24,8 +24,9 @@ QList<BurnDrive> scanBurnDrives();
 BurnDrive burnDriveAt(const QString& address);
 
 // Writes audio tracks with libburn on one drive, in one pass (SAO or TAO as
-// the drive and disc allow). The drive is grabbed when the write is prepared
-// and released, ejecting the disc when asked, when it has ended.
+// the drive and disc allow), on a blank disc only: players read no session
+// after the first. The drive is grabbed when the write is prepared and
+// released, ejecting the disc when asked, before the end is reported.
 class BurnRecorder : public RecorderBackEnd {
   public:
     explicit BurnRecorder(BurnDrive drive) : drive_(std::move(drive)) {}

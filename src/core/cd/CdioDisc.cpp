@@ -1,7 +1,7 @@
 #include "core/cd/CdioDisc.h"
 
 #include "core/ComponentError.h"
-#include "core/RegularFile.h"
+#include "core/cd/CueSheet.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +24,9 @@ constexpr int RunSectors = 75;
 // of its own current operation, to explain a failure.
 thread_local QStringList logLines;
 
+// libcdio says why it refuses a sheet at INFO level.
 void collectLog(cdio_log_level_t level, const char* message) {
-    if (level >= CDIO_LOG_WARN)
+    if (level >= CDIO_LOG_INFO)
         logLines << QString::fromLocal8Bit(message).trimmed();
 }
 
@@ -46,47 +47,38 @@ void paranoiaReport(long, paranoia_cb_mode_t mode) {
         ++unrecoverableSectors;
 }
 
-// The BIN that libcdio reads for a CUE sheet: the sheet's name with "cue"
-// turned into "bin" in the same case.
-QString binOf(const QString& cue) {
-    if (cue.endsWith(QLatin1String(".cue")))
-        return cue.chopped(3) + QStringLiteral("bin");
-    if (cue.endsWith(QLatin1String(".CUE")))
-        return cue.chopped(3) + QStringLiteral("BIN");
-    throw ComponentError(
-        QStringLiteral("\"%1\" is not a CUE sheet: its name does not end in .cue.").arg(cue));
-}
-
-// libcdio reads every track from the one BIN named after the sheet, whatever
-// the sheet says; a sheet with several files would be read wrongly.
-void requireOneFile(const QString& cue) {
-    QFile sheet(cue);
-    if (!sheet.open(QIODevice::ReadOnly))
-        throw ComponentError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(cue, sheet.errorString()));
-    int files = 0;
-    while (!sheet.atEnd())
-        if (sheet.readLine().trimmed().toUpper().startsWith("FILE "))
-            ++files;
-    if (files > 1)
-        throw ComponentError(QStringLiteral("\"%1\" names %2 files; only disc images with one "
-                                            "BIN file can be read.")
-                                 .arg(cue)
-                                 .arg(files));
-}
-
 bool sameFile(const QString& a, const QString& b) {
     std::error_code missing;
     return std::filesystem::equivalent(QFileInfo(a).filesystemFilePath(),
                                        QFileInfo(b).filesystemFilePath(), missing);
 }
 
+// The gap between an Enhanced CD's audio session and its data session.
+constexpr int SessionGap = 11400;
+
 } // namespace
+
+int tocTrackEnd(const QList<TocEntry>& toc, int index, int lastSession) {
+    const int next = toc[index + 1].start;
+    if (lastSession <= 100 || !toc[index].audio)
+        return next;
+    // The last data track that follows an audio track starts the data session.
+    for (qsizetype data = toc.size() - 2; data > 0; --data) {
+        if (toc[data].audio || !toc[data - 1].audio)
+            continue;
+        const int audioEnd = lastSession - SessionGap;
+        if (data == index + 1 && audioEnd > toc[index].start && audioEnd < next)
+            return audioEnd;
+        break;
+    }
+    return next;
+}
 
 bool startLibcdio() {
     static std::once_flag started;
     std::call_once(started, [] {
         cdio_log_set_handler(collectLog);
+        cdio_loglevel_default = CDIO_LOG_INFO; // lines below it never reach the handler
         cdio_init();
     });
     return cdio_have_driver(DRIVER_BINCUE);
@@ -125,18 +117,19 @@ CdioDisc::CdioDisc(const QString& source, bool image)
     : source_(source), handles_(std::make_unique<Handles>()) {
     startLibcdio();
     logLines.clear();
-    if (image) {
-        bin_ = binOf(source);
-        requireRegularFile(source);
-        requireOneFile(source);
-        requireRegularFile(bin_);
-    }
+    if (image)
+        sheet_ = std::make_unique<CueSheet>(source);
+    const QString opened = image ? sheet_->libcdioSheet() : source;
     handles_->cdio =
-        cdio_open(QFile::encodeName(source).constData(), image ? DRIVER_BINCUE : DRIVER_DEVICE);
-    if (!handles_->cdio)
-        throw failure(
-            image ? QStringLiteral("\"%1\" is not a disc image that can be read.").arg(source)
-                  : QStringLiteral("Cannot open the drive %1.").arg(source));
+        cdio_open(QFile::encodeName(opened).constData(), image ? DRIVER_BINCUE : DRIVER_DEVICE);
+    if (!handles_->cdio && !image)
+        throw failure(QStringLiteral("Cannot open the drive %1.").arg(source));
+    if (!handles_->cdio) { // libcdio's reasons name the copy of the sheet it was given
+        QString reason =
+            failure(QStringLiteral("\"%1\" is not a disc image that can be read.").arg(source))
+                .reason();
+        throw ComponentError(reason.replace(opened, source));
+    }
 }
 
 CdioDisc::~CdioDisc() = default;
@@ -153,24 +146,44 @@ CdioDisc::Track CdioDisc::audioTrack(int position) const {
     const track_t number = cdio_get_first_track_num(handles_->cdio) + position - 1;
     if (cdio_get_track_format(handles_->cdio, number) != TRACK_FORMAT_AUDIO)
         throw ComponentError(QStringLiteral("Track %1 is a data track, not audio.").arg(position));
-    const lsn_t first = cdio_get_track_lsn(handles_->cdio, number);
-    // The next track's start, or the lead-out's after the last track.
-    const track_t next = position == trackCount() ? track_t(CDIO_CDROM_LEADOUT_TRACK) : number + 1;
-    const lsn_t end = cdio_get_track_lsn(handles_->cdio, next);
-    const Track track{position, first, end - first};
-    if (!bin_.isEmpty())
+    const QList<TocEntry> toc = tableOfContents();
+    const int first = toc[position - 1].start;
+    const Track track{position, first, tocTrackEnd(toc, position - 1, lastSession()) - first};
+    if (sheet_)
         checkFitsImage(track);
-    else if (first == CDIO_INVALID_LSN || end == CDIO_INVALID_LSN || track.sectors < 1)
+    else if (first == CDIO_INVALID_LSN || toc[position].start == CDIO_INVALID_LSN ||
+             track.sectors < 1)
         throw failure(
             QStringLiteral("The table of contents of track %1 cannot be read.").arg(position));
     return track;
+}
+
+// The tracks, then the lead-out.
+QList<TocEntry> CdioDisc::tableOfContents() const {
+    QList<TocEntry> toc;
+    const track_t first = cdio_get_first_track_num(handles_->cdio);
+    for (int position = 0; position < trackCount(); ++position)
+        toc.append({cdio_get_track_lsn(handles_->cdio, track_t(first + position)),
+                    cdio_get_track_format(handles_->cdio, track_t(first + position)) ==
+                        TRACK_FORMAT_AUDIO});
+    toc.append({cdio_get_track_lsn(handles_->cdio, CDIO_CDROM_LEADOUT_TRACK), false});
+    return toc;
+}
+
+// A disc image holds one session; a drive that cannot tell is taken to hold one too.
+int CdioDisc::lastSession() const {
+    lsn_t start = 0;
+    if (sheet_ || cdio_get_last_session(handles_->cdio, &start) != DRIVER_OP_SUCCESS)
+        return 0;
+    return start;
 }
 
 // libcdio takes an image's lead-out from the size of its BIN and does not
 // check the sheet against it: a track past the end of a short BIN comes out
 // with no sectors or fewer than it has.
 void CdioDisc::checkFitsImage(const Track& track) const {
-    const qint64 binBytes = QFileInfo(bin_).size();
+    const QString bin = sheet_->binPath();
+    const qint64 binBytes = QFileInfo(bin).size();
     const qint64 endBytes = (qint64{track.first} + track.sectors) * SectorBytes;
     const bool endsImage = endBytes / SectorBytes == binBytes / SectorBytes;
     if (track.first < 0 || track.sectors < 1 || endBytes > binBytes ||
@@ -178,32 +191,46 @@ void CdioDisc::checkFitsImage(const Track& track) const {
         throw ComponentError(QStringLiteral("Track %1 does not fit the disc image: \"%2\" is "
                                             "shorter than its CUE sheet says, or cut short.")
                                  .arg(track.number)
-                                 .arg(bin_));
+                                 .arg(bin));
 }
 
-void CdioDisc::readTrack(const Track& track, bool verify, const Take& take) const {
+void CdioDisc::readTrack(const Track& track, bool verify, const std::stop_token& stop,
+                         const Take& take) const {
     logLines.clear();
     if (verify)
-        readVerified(track, take);
+        readVerified(track, stop, take);
     else
-        readPlainly(track, take);
+        readPlainly(track, stop, take);
 }
 
-void CdioDisc::readPlainly(const Track& track, const Take& take) const {
+// A MOTOROLA image's samples are turned little-endian, as a drive gives them.
+void CdioDisc::handOver(char* samples, int sectors, const Take& take) const {
+    if (sheet_ && sheet_->bigEndian()) {
+        const qsizetype bytes = qsizetype{sectors} * SectorBytes;
+        for (qsizetype i = 0; i + 1 < bytes; i += 2)
+            std::swap(samples[i], samples[i + 1]);
+    }
+    take(samples, sectors);
+}
+
+void CdioDisc::readPlainly(const Track& track, const std::stop_token& stop,
+                           const Take& take) const {
     std::vector<char> samples(std::size_t{RunSectors} * SectorBytes);
-    for (int done = 0; done < track.sectors;) {
+    for (int done = 0; done < track.sectors && !stop.stop_requested();) {
         const int run = std::min(RunSectors, track.sectors - done);
         if (cdio_read_audio_sectors(handles_->cdio, samples.data(), track.first + done,
                                     static_cast<uint32_t>(run)) != DRIVER_OP_SUCCESS)
             throw failure(
                 QStringLiteral("Cannot read sector %1 of track %2.").arg(done).arg(track.number));
         done += run;
-        if (!take(samples.data(), run))
-            return;
+        handOver(samples.data(), run, take);
     }
 }
 
-void CdioDisc::readVerified(const Track& track, const Take& take) const {
+// On a scratched disc paranoia can spend minutes on one sector's re-reads, so
+// the stop is looked at before each sector.
+void CdioDisc::readVerified(const Track& track, const std::stop_token& stop,
+                            const Take& take) const {
     char* messages = nullptr;
     cdrom_drive_t* drive =
         cdio_cddap_identify_cdio(handles_->cdio, CDDA_MESSAGE_FORGETIT, &messages);
@@ -226,6 +253,8 @@ void CdioDisc::readVerified(const Track& track, const Take& take) const {
     for (int done = 0; done < track.sectors;) {
         const int count = std::min(RunSectors, track.sectors - done);
         for (int sector = 0; sector < count; ++sector, ++done) {
+            if (stop.stop_requested())
+                return;
             const int16_t* samples = cdio_paranoia_read_limited(paranoia.get(), paranoiaReport, 20);
             if (!samples || unrecoverableSectors > 0)
                 throw failure(QStringLiteral("Sector %1 of track %2 could not be read exactly, "
@@ -234,11 +263,10 @@ void CdioDisc::readVerified(const Track& track, const Take& take) const {
                                   .arg(track.number));
             std::memcpy(run.data() + std::size_t(sector) * SectorBytes, samples, SectorBytes);
         }
-        if (!take(run.data(), count))
-            return;
+        handOver(run.data(), count, take);
     }
 }
 
 bool CdioDisc::isImageFile(const QString& file) const {
-    return !bin_.isEmpty() && (sameFile(file, source_) || sameFile(file, bin_));
+    return sheet_ && (sameFile(file, source_) || sameFile(file, sheet_->binPath()));
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <optional>
 
 namespace {
 // Two names of one file count once; a missing file is known by its absolute path.
@@ -72,6 +73,21 @@ int CdioReader::trackCount() {
     return CdioDisc(drive.source, drive.image).trackCount();
 }
 
+void CdioReader::countTracks() {
+    const std::optional<Drive> drive =
+        current_ >= 0 ? std::optional(drives_[current_]) : std::nullopt;
+    counter_ = std::jthread([this, drive] {
+        int count = 0;
+        QString failure;
+        try {
+            count = drive ? CdioDisc(drive->source, drive->image).trackCount() : 0;
+        } catch (const ComponentError& error) {
+            failure = error.reason();
+        }
+        post([this, count, failure] { emit tracksCounted(count, failure); });
+    });
+}
+
 void CdioReader::addDiscImage(const QString& cuePath) {
     requireRegularFile(cuePath);
     if (!addedImages_.contains(cuePath))
@@ -127,9 +143,7 @@ void CdioReader::read(const std::stop_token& stop, const Drive& drive, int track
         const bool verify = !drive.image || imageReading_ == ImageReading::Verified;
         int done = 0;
         int reported = -1;
-        disc.readTrack(sectors, verify, [&](const char* samples, int count) {
-            if (stop.stop_requested())
-                return false;
+        disc.readTrack(sectors, verify, stop, [&](const char* samples, int count) {
             if (!wav.append(samples, qint64{count} * CdioDisc::SectorBytes) ||
                 output.error() != QFileDevice::NoError)
                 throw writeFailure();
@@ -141,7 +155,6 @@ void CdioReader::read(const std::stop_token& stop, const Drive& drive, int track
                 reported = thousandths;
                 post([this, thousandths] { emit ripProgress(thousandths); });
             }
-            return true;
         });
         if (!stop.stop_requested()) {
             wav.finish();

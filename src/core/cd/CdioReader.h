@@ -15,7 +15,7 @@
 // track is read on a worker thread into a WAV file (44.1 kHz, 16-bit, stereo:
 // exactly the track's sectors), written under a temporary name and renamed
 // when complete. Drives are read through full paranoia; images, which have no
-// jitter, plainly unless told otherwise.
+// jitter, plainly unless told otherwise. Tracks are counted on a worker too.
 class CdioReader : public ACD {
     Q_OBJECT
   public:
@@ -31,6 +31,7 @@ class CdioReader : public ACD {
     QString driveName(int drive) const override;
     void selectDrive(int drive) override;
     int trackCount() override;
+    void countTracks() override;
     int ripTrack(int track, const QString& path) override;
     void cancelRip() override;
     void addDiscImage(const QString& cuePath) override;
@@ -52,5 +53,6 @@ class CdioReader : public ACD {
     QStringList addedImages_;
     int current_ = -1; // index into drives_, -1 for none
     bool reading_ = false;
+    std::jthread counter_;
     std::jthread worker_; // last, so that it stops before the rest goes
 };

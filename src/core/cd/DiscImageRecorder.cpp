@@ -17,7 +17,7 @@ QString lengthText(qint64 sectors) {
 void requireCapacity(const QList<WriterTrack>& tracks) {
     qint64 sectors = 0;
     for (const WriterTrack& track : tracks)
-        sectors += track.sectors();
+        sectors += track.discSectors();
     if (sectors > DiscImageRecorder::CapacitySectors)
         throw ComponentError(
             QStringLiteral("The tracks last %1 minutes; an audio CD holds at most %2.")
@@ -49,7 +49,7 @@ void commit(QSaveFile& file) {
 }
 
 // Copies one track's samples into `bin` (or only reads them when `bin` is
-// null) and pads its last sector with silence.
+// null) and pads it with silence to its sectors on a disc.
 void copyTrack(const WriterTrack& track, QSaveFile* bin, WriteProgress& progress) {
     WriterTrackReader reader(track);
     QByteArray buffer(ChunkFrames * WriterTrack::FrameBytes, Qt::Uninitialized);
@@ -66,7 +66,7 @@ void copyTrack(const WriterTrack& track, QSaveFile* bin, WriteProgress& progress
         if (percent != lastPercent)
             progress.trackPercent(lastPercent = percent);
     }
-    const qint64 padding = track.sectors() * WriterTrack::SectorBytes - track.bytes();
+    const qint64 padding = track.discSectors() * WriterTrack::SectorBytes - track.bytes();
     if (bin && bin->write(QByteArray(padding, '\0')) != padding)
         throw ComponentError(
             QStringLiteral("Cannot write \"%1\": %2").arg(bin->fileName(), bin->errorString()));
@@ -114,7 +114,7 @@ RecorderBackEnd::Work DiscImageRecorder::prepare(const QList<WriterTrack>& track
                          .arg(cueTime(start))
                          .toUtf8();
             copyTrack(tracks[i], test ? nullptr : &bin, progress);
-            start += tracks[i].sectors();
+            start += tracks[i].discSectors();
         }
         progress.fixating();
         if (test)

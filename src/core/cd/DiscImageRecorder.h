@@ -7,12 +7,12 @@
 
 // Writes the tracks as a CUE/BIN disc image into the disc-image folder:
 // "disc-YYYYMMDD-HHMMSS.bin" holds the samples back to back, each track padded
-// with silence to whole sectors, and the ".cue" beside it gives the tracks'
-// starts. Track 1 starts at 00:00:00 with its 2-second pregap left implicit,
-// as on a pressed disc. Both files are written under temporary names and get
-// their own only when complete, the sheet last. Test mode reads and checks
-// every source to its end and writes nothing. Closing, ejecting and the speed
-// mean nothing for an image.
+// with silence to whole sectors and to at least four seconds, and the ".cue"
+// beside it gives the tracks' starts. Track 1 starts at 00:00:00 with its
+// 2-second pregap left implicit, as on a pressed disc. Both files are written
+// under temporary names and get their own only when complete, the sheet last.
+// Test mode reads and checks every source to its end and writes nothing.
+// Closing, ejecting and the speed mean nothing for an image.
 class DiscImageRecorder : public RecorderBackEnd {
   public:
     // The largest audio CD: 80 minutes, the 2-second pregap included.

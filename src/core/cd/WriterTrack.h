@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <sndfile.h>
 
@@ -9,6 +10,7 @@
 struct WriterTrack {
     static constexpr int SectorBytes = 2352; // one CD audio sector: 588 stereo frames
     static constexpr int FrameBytes = 4;
+    static constexpr qint64 MinSectors = 300; // four seconds, the shortest track a disc holds
 
     QString path;
     qint64 frames = 0;
@@ -16,6 +18,9 @@ struct WriterTrack {
     qint64 bytes() const { return frames * FrameBytes; }
     // Whole sectors the track takes; the last one is padded with silence.
     qint64 sectors() const { return (bytes() + SectorBytes - 1) / SectorBytes; }
+    // Sectors the track takes on a disc: a shorter one is padded with silence
+    // to four seconds, as libburn pads it.
+    qint64 discSectors() const { return std::max(sectors(), MinSectors); }
 };
 
 // Checks `path` and returns it as a track; throws a ComponentError that

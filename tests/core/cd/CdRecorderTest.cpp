@@ -33,9 +33,20 @@ QList<int> ints(const QSignalSpy& spy) {
     return values;
 }
 
+// Starts the writer and waits for its list of devices.
+void listDevices(AudioCdWriter& writer) {
+    QSignalSpy listed(&writer, &ACDWRITE::devicesListed);
+    QCOMPARE(writer.initAspi(), 0);
+    QVERIFY(writer.listing());
+    QVERIFY(listed.wait(20000));
+    QVERIFY(!writer.listing());
+    QCOMPARE(writer.initAspi(), 0); // libburn scans once
+    QVERIFY(!writer.listing());
+}
+
 // The writer with the disc-image recorder chosen and the options given.
 void chooseImageRecorder(AudioCdWriter& writer, bool testMode) {
-    QCOMPARE(writer.initAspi(), 0);
+    listDevices(writer);
     writer.selectDevice(writer.deviceCount() - 1);
     QCOMPARE(writer.writerType(), ACDWRITE::ImageRecorder);
     writer.setTestMode(testMode);
@@ -51,6 +62,19 @@ QList<qint64> cueStarts(const QString& cue) {
                       m.captured(3).toLongLong();
     }
     return starts;
+}
+
+// Writes `wavs` as a disc image through the writer and returns its sheet.
+QString writeImage(const QStringList& wavs) {
+    AudioCdWriter writer;
+    chooseImageRecorder(writer, false);
+    for (const QString& wav : wavs)
+        if (writer.addTrack(wav, false) != 0)
+            return {};
+    QSignalSpy completed(&writer, &ACDWRITE::writeCompleted);
+    if (writer.writeTracks() != 0 || !completed.wait(20000))
+        return {};
+    return completed.first().at(1).toString();
 }
 
 // Takes stock of the reader's drives and makes the one named `name` current.
@@ -169,6 +193,49 @@ class CdRecorderTest : public QObject {
 
     // Test mode reads every source through and reports every step, but no
     // file appears.
+    // Every image passes cdrdao's check of a disc's layout; a track shorter
+    // than four seconds is padded with silence to 300 sectors, as libburn
+    // pads it on a disc.
+    void cdrdaoAcceptsTheImages_data() {
+        QTest::addColumn<QList<qint64>>("frames");
+        QTest::newRow("tracks of 4 seconds and more")
+            << QList<qint64>(std::begin(TrackFrames), std::end(TrackFrames));
+        QTest::newRow("one frame") << QList<qint64>{1};
+        QTest::newRow("short tracks between long ones")
+            << QList<qint64>{TrackFrames[0], 1, 44100 * 4 - 1, TrackFrames[1]};
+    }
+    void cdrdaoAcceptsTheImages() {
+        QFETCH(QList<qint64>, frames);
+        QTemporaryDir sources;
+        QStringList wavs;
+        QList<QByteArray> samples;
+        QList<qint64> starts{0};
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            wavs << sources.filePath(QStringLiteral("%1.wav").arg(i));
+            samples << writeCdWav(wavs.last(), frames[i], 200 + unsigned(i));
+            starts << starts.last() + std::max<qint64>(300, (frames[i] * 4 + 2351) / 2352);
+        }
+        const QString cue = writeImage(wavs);
+        QVERIFY(!cue.isEmpty());
+        // cdrdao opens the BIN relative to its working folder.
+        const ToolResult check =
+            runTool("sh", {"-c", "cd \"$1\" && exec cdrdao toc-info \"$2\"", "sh",
+                           QFileInfo(cue).path(), QFileInfo(cue).fileName()});
+        QVERIFY2(check.exitCode == 0, check.err.constData());
+        QVERIFY2(check.out.contains(
+                     QStringLiteral("%1 tracks, length").arg(frames.size()).toUtf8() + ' ') &&
+                     check.out.contains(QStringLiteral(" %1 blocks").arg(starts.last()).toUtf8()),
+                 check.out.constData());
+        QCOMPARE(cueStarts(cue), starts.mid(0, frames.size()));
+        const QByteArray bin = readBytes(cue.chopped(4) + ".bin");
+        QCOMPARE(bin.size(), starts.last() * 2352);
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QByteArray track = bin.mid(starts[i] * 2352, (starts[i + 1] - starts[i]) * 2352);
+            QVERIFY(track.startsWith(samples[i]));
+            QCOMPARE(track.count('\0') - samples[i].count('\0'), track.size() - samples[i].size());
+        }
+    }
+
     void testModeWritesNothing() {
         const QStringList before = QDir(discImageFolder()).entryList(QDir::Files);
         AudioCdWriter writer;
@@ -311,7 +378,7 @@ class CdRecorderTest : public QObject {
     void pseudoDriveRefusesAudioWithLibburnsReason() {
         const QString pseudo = dir_.filePath(QStringLiteral("pseudo.iso"));
         AudioCdWriter writer({QStringLiteral("stdio:") + pseudo});
-        QCOMPARE(writer.initAspi(), 0);
+        listDevices(writer);
         // The machine's drives, then the pseudo drive, then the image recorder.
         QCOMPARE(writer.deviceCount(), scanBurnDrives().size() + 2);
         const int drive = writer.deviceCount() - 2;
@@ -326,13 +393,16 @@ class CdRecorderTest : public QObject {
         QVERIFY(writer.writeTracks() != 0);
         QVERIFY(errors.last().at(1).toString().contains("cannot write CDs"));
 
+        // The drive is grabbed and asked on the write's worker.
         writer.setWriterType(ACDWRITE::CdRecorder); // as a manual choice does
+        QSignalSpy details(&writer, &ACDWRITE::errorDetail);
         for (bool test : {true, false}) {
             writer.setTestMode(test);
-            QVERIFY(writer.writeTracks() != 0);
-            QVERIFY2(errors.last().at(1).toString().contains(
+            QCOMPARE(writer.writeTracks(), 0);
+            QVERIFY(failed.wait(20000));
+            QVERIFY2(details.last().at(1).toString().contains(
                          "cannot write these tracks: audio track prohibited by non-CD"),
-                     qPrintable(errors.last().at(1).toString()));
+                     qPrintable(details.last().at(1).toString()));
         }
         QCOMPARE(failed.size(), 3);
         QVERIFY(!writer.writing());

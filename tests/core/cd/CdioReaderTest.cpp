@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(TocEntry)
 
 namespace {
 
@@ -60,6 +63,18 @@ void selectImage(ACD& reader, const QString& cue) {
         if (reader.driveName(drive) == name)
             return reader.selectDrive(drive);
     QFAIL("the image is not listed");
+}
+
+// A sheet over 300 numbered sectors: track 1 from sector 0, track 2's gap
+// (INDEX 00) from 100 and its INDEX 01 at 110, track 3 from 200.
+// `ofTrack2` and `ofTrack3` are lines added to those tracks.
+QByteArray variantSheet(const QByteArray& fileLine, const QByteArray& ofTrack2 = {},
+                        const QByteArray& ofTrack3 = {}) {
+    return "REM GENRE Test\nCATALOG 0000000000000\nPERFORMER \"Someone\"\n" + fileLine +
+           "\n  TRACK 01 AUDIO\n    FLAGS DCP\n    INDEX 01 00:00:00\n"
+           "  TRACK 02 AUDIO\n    ISRC XXABC0000001\n    INDEX 00 00:01:25\n"
+           "    INDEX 01 00:01:35\n" +
+           ofTrack2 + "  TRACK 03 AUDIO\n" + ofTrack3 + "    INDEX 01 00:02:50\n";
 }
 
 } // namespace
@@ -168,7 +183,7 @@ class CdioReaderTest : public QObject {
         QTest::newRow("BIN cut in the last sector") << "cut last" << 3 << true << "does not fit";
         QTest::newRow("data track") << "data" << 2 << true << "Track 2 is a data track";
         QTest::newRow("garbage text") << "garbage" << 1 << false << "not a disc image";
-        QTest::newRow("several FILEs") << "files" << 1 << false << "names 2 files";
+        QTest::newRow("several FILEs") << "files" << 1 << false << "names several files";
         QTest::newRow("pipe for a sheet") << "pipe" << 1 << false << "named pipe";
         QTest::newRow("track past the last") << "none" << 4 << true << "no track 4";
     }
@@ -206,12 +221,145 @@ class CdioReaderTest : public QObject {
             QCOMPARE(reader.trackCount(), 3);
         else
             QVERIFY_THROWS_EXCEPTION(ComponentError, reader.trackCount());
+        // The count on a worker gives the same, or the same reason.
+        QSignalSpy counted(&reader, &ACD::tracksCounted);
+        reader.countTracks();
+        QVERIFY(counted.wait(20000));
+        QCOMPARE(counted.first().at(0).toInt(), opens ? 3 : 0);
+        QCOMPARE(counted.first().at(1).toString().isEmpty(), opens);
+        if (!opens)
+            QVERIFY2(counted.first().at(1).toString().contains(reason),
+                     qPrintable(counted.first().at(1).toString()));
         QTemporaryDir out;
         const Rip run = rip(reader, track, out.filePath("track.wav"));
         QCOMPARE(run.result, 0);
         QCOMPARE(run.ends.size(), 1);
         QVERIFY2(run.ends[0].contains(reason), qPrintable(run.ends[0]));
         QCOMPARE(entries(out.path()), QStringList());
+    }
+
+    // Sheets as other tools write them. Each case's folder holds the sheet
+    // and, under the sheet's own name, a BIN it does not name, whose sectors
+    // are numbered from 5000: a WAV taken from it would show.
+    void sheetVariantsReadTheSectorsTheyName_data() {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("sheetName");
+        QTest::addColumn<QString>("binName"); // where the numbered BIN is; none when empty
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<int>("track");
+        QTest::addColumn<int>("first");   // the sectors the WAV must hold
+        QTest::addColumn<int>("sectors"); // 0: refused
+        QTest::addColumn<QString>("reason");
+        const QByteArray file = "FILE \"numbered.bin\" BINARY";
+        const QByteArray plain = variantSheet(file);
+        const auto read = [](const char* name, const QByteArray& sheet, int track, int first,
+                             int sectors, const QString& sheetName = "sheet.cue",
+                             const QString& bin = "numbered.bin", bool bigEndian = false) {
+            QTest::newRow(name) << sheet << sheetName << bin << bigEndian << track << first
+                                << sectors << QString();
+        };
+        const auto refused = [](const char* name, const QByteArray& sheet, const QString& reason) {
+            QTest::newRow(name) << sheet << "sheet.cue"
+                                << "numbered.bin" << false << 2 << 0 << 0 << reason;
+        };
+        read("gap ends the track before", plain, 1, 0, 110);
+        read("track after a gap", plain, 2, 110, 90);
+        read("last track", plain, 3, 200, 100);
+        const QByteArray gaps =
+            variantSheet(file, "    POSTGAP 00:01:00\n", "    PREGAP 00:02:00\n");
+        read("POSTGAP", gaps, 2, 110, 90);
+        read("PREGAP", gaps, 3, 200, 100);
+        read("CRLF and tabs", QByteArray(plain).replace("\n", "\r\n").replace("  ", "\t"), 2, 110,
+             90);
+        read("byte-order mark and UTF-8 title",
+             "\xEF\xBB\xBFTITLE \"K\xC3\xB6ln \xE2\x80\x93 Live\"\n" + plain, 3, 200, 100);
+        read("lower-case keywords", plain.toLower(), 2, 110, 90);
+        read("unquoted FILE name", variantSheet("FILE numbered.bin BINARY"), 2, 110, 90);
+        read("FILE names another BIN", variantSheet("FILE \"new rip.bin\" BINARY"), 3, 200, 100,
+             "sheet.cue", "new rip.bin");
+        read(
+            "FILE names a BIN elsewhere",
+            variantSheet("FILE \"" + dir.filePath("elsewhere/numbered.bin").toUtf8() + "\" BINARY"),
+            2, 110, 90, "sheet.cue", dir.filePath("elsewhere/numbered.bin"));
+        read("MOTOROLA", variantSheet("FILE \"numbered.bin\" MOTOROLA"), 2, 110, 90, "sheet.cue",
+             "numbered.bin", true);
+        read("upper-case suffix", plain, 2, 110, 90, "Sheet.Cue");
+        refused("FILE names a missing BIN", variantSheet("FILE \"missing.bin\" BINARY"),
+                "missing.bin\": no such file.");
+        refused("FILE of WAVE samples", variantSheet("FILE \"numbered.bin\" WAVE"),
+                "as WAVE; only raw samples");
+        refused("no FILE line", variantSheet("REM no file"), "it names no BIN file");
+        refused("a time libcdio cannot read", QByteArray(plain).replace("00:01:35", "00:01:99"),
+                "sheet.cue line 11: after word INDEX:; Invalid MSF string 00:01:99)");
+        refused("track past the BIN's end", QByteArray(plain).replace("00:02:50", "00:05:00"),
+                "does not fit the disc image");
+    }
+    void sheetVariantsReadTheSectorsTheyName() {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, sheetName);
+        QFETCH(QString, binName);
+        QFETCH(bool, bigEndian);
+        QFETCH(int, track);
+        QFETCH(int, first);
+        QFETCH(int, sectors);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString cuePath = folder.filePath(sheetName);
+        writeBytes(cuePath, sheet);
+        writeBytes(folder.filePath(QFileInfo(sheetName).completeBaseName() + ".bin"),
+                   numberedSectors(5000, 300));
+        const QString bin = QDir(folder.path()).filePath(binName);
+        QDir().mkpath(QFileInfo(bin).path());
+        writeBytes(bin, numberedSectors(0, 300, bigEndian));
+        const auto removeBin = qScopeGuard([&bin] { QFile::remove(bin); });
+
+        CdioReader reader(CdioReader::ImageReading::Verified);
+        selectImage(reader, cuePath);
+        QTemporaryDir out;
+        const QString wav = out.filePath("track.wav");
+        const Rip run = rip(reader, track, wav);
+        if (sectors == 0) {
+            QCOMPARE(run.ends.size(), 1);
+            QVERIFY2(run.ends[0].contains(reason), qPrintable(run.ends[0]));
+            QVERIFY(!QFile::exists(wav));
+            return;
+        }
+        QCOMPARE(run.ends, QStringList{QString()});
+        QCOMPARE(reader.trackCount(), 3);
+        const QByteArray expected = numberedSectors(first, sectors);
+        QCOMPARE(readBytes(wav), cdWavHeader(expected.size()) + expected);
+    }
+
+    // A track ends where the next begins, except the last audio track of an
+    // Enhanced CD, whose data session follows 11400 sectors after its end.
+    void trackEndsFollowTheSessions_data() {
+        QTest::addColumn<QList<TocEntry>>("toc"); // the tracks, then the lead-out
+        QTest::addColumn<int>("lastSession");
+        QTest::addColumn<QList<int>>("ends");
+        QTest::newRow("one session")
+            << QList<TocEntry>{{0, true}, {1000, true}, {2000, true}, {3000, false}} << 0
+            << QList<int>{1000, 2000, 3000};
+        QTest::newRow("audio, then data in a second session")
+            << QList<TocEntry>{{0, true}, {1000, true}, {20000, false}, {30000, false}} << 20000
+            << QList<int>{1000, 20000 - 11400, 30000};
+        QTest::newRow("two audio sessions, then data")
+            << QList<TocEntry>{{0, true}, {15000, true}, {40000, false}, {45000, false}} << 40000
+            << QList<int>{15000, 40000 - 11400, 45000};
+        QTest::newRow("data track first")
+            << QList<TocEntry>{{0, false}, {5000, true}, {9000, true}, {12000, false}} << 0
+            << QList<int>{5000, 9000, 12000};
+        QTest::newRow("session start that leaves no gap")
+            << QList<TocEntry>{{0, true}, {20000, false}, {30000, false}} << 11000
+            << QList<int>{20000, 30000};
+    }
+    void trackEndsFollowTheSessions() {
+        QFETCH(QList<TocEntry>, toc);
+        QFETCH(int, lastSession);
+        QFETCH(QList<int>, ends);
+        QList<int> got;
+        for (int track = 0; track + 1 < toc.size(); ++track)
+            got << tocTrackEnd(toc, track, lastSession);
+        QCOMPARE(got, ends);
     }
 
     // A cancelled read leaves the target as it was; a completed one replaces it.

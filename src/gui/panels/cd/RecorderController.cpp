@@ -18,6 +18,15 @@ namespace {
 const QString AppTitle = QStringLiteral("Quelta Pro"); // boxes without a title of their own
 constexpr int SpeedFactors[] = {1, 2, 4};
 constexpr int StartSpeed = 1; // "x 2"
+
+// A message of the panel's with the reason behind it on a line of its own.
+QString withReason(const QString& message, const QString& reason) {
+    return reason.isEmpty() ? message : message + u'\n' + reason;
+}
+
+bool knownType(int type) {
+    return type > 0 && type < 100;
+}
 } // namespace
 
 RecorderController::RecorderController(PanelContext& context, ACDWRITE& writer,
@@ -60,6 +69,7 @@ void RecorderController::connectOptions() {
 }
 
 void RecorderController::connectWriter() {
+    connect(&writer_, &ACDWRITE::devicesListed, this, &RecorderController::listWriters);
     connect(&writer_, &ACDWRITE::trackStarted, this, [this](int track) {
         trackLine_->setText(QStringLiteral("%1 of %2").arg(track).arg(tracksWriting_));
     });
@@ -68,8 +78,9 @@ void RecorderController::connectWriter() {
     connect(&writer_, &ACDWRITE::fixating, this,
             [this] { fixatingLine_->setText(QStringLiteral("True")); });
     WindowState& state = context_.state;
-    connect(&writer_, &ACDWRITE::notReady, this, [&state] {
-        state.PendingWriteMessage = QStringLiteral("CD writer open or not ready.");
+    connect(&writer_, &ACDWRITE::notReady, this, [&state](const QString& reason) {
+        state.PendingWriteMessage =
+            withReason(QStringLiteral("CD writer open or not ready."), reason);
     });
     connect(&writer_, &ACDWRITE::errorText, this,
             [&state](int, const QString& text) { state.PendingWriteMessage = text; });
@@ -103,18 +114,33 @@ void RecorderController::initWriter() {
         endProgram_();
         return;
     }
+    if (writer_.listing()) { // the list comes with devicesListed
+        writers_->setEnabled(false);
+        writeButton_->setEnabled(false);
+        writerName_->setPlaceholderText(QStringLiteral("Looking for CD writers..."));
+    } else {
+        listWriters();
+    }
+    applyStartOptions();
+}
+
+void RecorderController::listWriters() {
+    writerName_->setPlaceholderText({});
+    writeButton_->setEnabled(!writer_.writing());
     const int count = writer_.deviceCount();
     for (int i = 0; i < count; ++i) {
         writers_->addItem(writer_.deviceName(i));
         writers_->item(writers_->count() - 1)->setToolTip(writer_.deviceNote(i));
     }
     searchWriter();
+    // With a choice to make the list stays open: a burner found first must
+    // not hide the image recorder or a second burner.
+    writers_->setEnabled(count > 1);
     if (writerName_->text().isEmpty()) {
         writers_->setEnabled(true);
         showPlain(QStringLiteral(
             "Please select your CD writer in the top list box left with a double click."));
     }
-    applyStartOptions();
 }
 
 // The first device of a type the writer can drive becomes the writer.
@@ -123,14 +149,19 @@ void RecorderController::searchWriter() {
     for (int i = 0; i < count; ++i) {
         writer_.selectDevice(i);
         const int type = writer_.writerType();
-        if (type > 0 && type < 100) {
-            writer_.setWriterType(type);
-            writerName_->setText(writer_.deviceName(i));
-            writerName_->setToolTip(writer_.deviceNote(i));
-            writerType_->setText(QString::number(type));
+        if (knownType(type)) {
+            takeWriter(i, type);
             return;
         }
     }
+}
+
+void RecorderController::takeWriter(int index, int type) {
+    writer_.setWriterType(type);
+    writerName_->setText(writer_.deviceName(index));
+    writerName_->setToolTip(writer_.deviceNote(index));
+    writerType_->setText(QString::number(type));
+    writers_->setCurrentRow(index);
 }
 
 // The writer gets the start options again, and the boxes show them, so that
@@ -146,14 +177,21 @@ void RecorderController::applyStartOptions() {
     speeds_[StartSpeed]->setChecked(true);
 }
 
+// A writer of a known type is taken as it is; for any other the user is
+// asked for its type.
 void RecorderController::chooseWriterManually() {
     const int count = writers_->count();
     for (int row = 0; row < count; ++row) {
         if (!writers_->item(row)->isSelected())
             continue;
-        writerName_->setText(writers_->item(row)->text());
-        writers_->setEnabled(false);
         writer_.selectDevice(row);
+        if (const int type = writer_.writerType(); knownType(type)) {
+            takeWriter(row, type);
+            continue;
+        }
+        writerName_->setText(writers_->item(row)->text());
+        writerName_->setToolTip({});
+        writers_->setEnabled(count > 1);
         writerType_->setEnabled(true);
         showPlain(QStringLiteral("Please insert your writer type and then press \"manual set\"."));
     }
@@ -275,9 +313,12 @@ bool RecorderController::addTracks() {
     writer_.resetWriter();
     for (int row = 0; row < files_->count(); ++row) {
         const QString path = files_->item(row)->text();
+        context_.state.PendingWriteMessage.clear(); // the writer's reason comes as ErrorText
         if (writer_.addTrack(path, false) == 0)
             continue;
-        showPlain(path + QStringLiteral(" is not a valit wave file ( 44khz,16bit,stereo )"));
+        showPlain(
+            withReason(path + QStringLiteral(" is not a valit wave file ( 44khz,16bit,stereo )"),
+                       context_.state.PendingWriteMessage));
         files_->setCurrentRow(row);
         writer_.resetWriter();
         writers_->clear();

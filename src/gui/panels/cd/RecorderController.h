@@ -14,9 +14,10 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 
-// The CR panel: finds the writer, collects WAV files by browsing or dropping,
-// lets them be reordered and removed, and writes them with the chosen speed
-// and options while the status frame follows the write.
+// The CR panel: finds the writer (while the writer looks for its drives in
+// the background, the writer list and "WRITE TO CD" wait), collects WAV files by browsing or
+// dropping, lets them be reordered and removed, and writes them with the chosen speed and options
+// while the status frame follows the write.
 class RecorderController : public QObject {
     Q_OBJECT
   public:
@@ -36,7 +37,9 @@ class RecorderController : public QObject {
     void connectOptions();
     void connectWriter();
     void initWriter();
+    void listWriters();
     void searchWriter();
+    void takeWriter(int index, int type);
     void applyStartOptions();
     void chooseWriterManually();
     void manualSet();

@@ -47,10 +47,11 @@ RipperController::RipperController(PanelContext& context, ACD& reader,
     connect(context.control<FlatButton>(QStringLiteral("FlatBttn19")), &QPushButton::clicked, this,
             &RipperController::browse);
     connect(ripButton_, &QPushButton::clicked, this, &RipperController::rip);
-    connect(context.control<FlatButton>(QStringLiteral("FlatBttn18")), &QPushButton::clicked,
-            &reader_, &ACD::cancelRip);
+    connect(context.control<FlatButton>(QStringLiteral("FlatBttn18")), &QPushButton::clicked, this,
+            &RipperController::cancel);
     connect(&reader_, &ACD::ripProgress, this, &RipperController::showProgress);
     connect(&reader_, &ACD::ripDone, this, &RipperController::trackDone);
+    connect(&reader_, &ACD::tracksCounted, this, &RipperController::showTracks);
     drives_->viewport()->setAcceptDrops(true);
     drives_->viewport()->installEventFilter(this);
 }
@@ -82,13 +83,23 @@ void RipperController::listTracks(int row) {
     reader_.selectDrive(drive);
     listedDrive_ = drive;
     listedDriveName_ = reader_.driveName(drive);
-    prompt_->setText(listedDriveName_);
     tracks_->clear();
-    reportingFailure(context_.messages, [this] {
-        const int count = reader_.trackCount();
-        for (int track = 1; track <= count; ++track)
-            tracks_->addItem(QStringLiteral("Track %1").arg(track, 2, 10, QLatin1Char('0')));
-    });
+    // A drive can take seconds to spin up: the count runs on a worker, and
+    // nothing that would use the drive can be clicked meanwhile.
+    counting_ = true;
+    prompt_->setText(QStringLiteral("Reading the table of contents: %1").arg(listedDriveName_));
+    updateControls();
+    reader_.countTracks();
+}
+
+void RipperController::showTracks(int count, const QString& failure) {
+    counting_ = false;
+    prompt_->setText(listedDriveName_);
+    updateControls();
+    if (!failure.isEmpty())
+        context_.messages.show(QStringLiteral("ERROR"), failure, MessageIcon::Error);
+    for (int track = 1; track <= count; ++track)
+        tracks_->addItem(QStringLiteral("Track %1").arg(track, 2, 10, QLatin1Char('0')));
 }
 
 void RipperController::browse() {
@@ -98,7 +109,7 @@ void RipperController::browse() {
 
 void RipperController::outputEdited() {
     outputChanged_ = true;
-    updateRipButton();
+    updateControls();
 }
 
 void RipperController::rip() {
@@ -112,6 +123,8 @@ void RipperController::rip() {
     rowCount_ = tracks_->count();
     nextRow_ = 0;
     oneFilePerTrack_ = selected > 1;
+    cancelled_ = false;
+    written_.clear();
     setReading(true);
     ripNext();
 }
@@ -126,14 +139,38 @@ void RipperController::ripNext() {
             continue;
         context_.state.RipFinished = false;
         selectListedDrive();
-        reader_.ripTrack(row + 1, outputFor(row + 1));
+        currentTrack_ = row + 1;
+        currentComplete_ = false;
+        reader_.ripTrack(currentTrack_, outputFor(currentTrack_));
         return;
     }
+    finishRun();
+}
+
+void RipperController::finishRun() {
     bar_->setFloatValue(0);
     setReading(false);
-    context_.messages.show(QStringLiteral("Task Finished"),
-                           QStringLiteral("Ripping of track(s) has been completed"),
-                           MessageIcon::Information);
+    context_.messages.show(QStringLiteral("Task Finished"), runSummary(), MessageIcon::Information);
+}
+
+// Cancel ends the whole run: the track being read and every one after it.
+void RipperController::cancel() {
+    if (!reading_)
+        return;
+    cancelled_ = true;
+    reader_.cancelRip();
+}
+
+QString RipperController::runSummary() const {
+    if (!cancelled_)
+        return QStringLiteral("Ripping of track(s) has been completed");
+    QStringList numbers;
+    for (int track : written_)
+        numbers << QStringLiteral("%1").arg(track, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("Ripping of track(s) has been cancelled\n") +
+           (numbers.isEmpty() ? QStringLiteral("No track was written.")
+                              : QStringLiteral("Track(s) written: %1; the rest were cancelled.")
+                                    .arg(numbers.join(QStringLiteral(", "))));
 }
 
 void RipperController::trackDone(const QString& failure) {
@@ -141,23 +178,31 @@ void RipperController::trackDone(const QString& failure) {
         return;
     context_.state.RipFinished = true;
     if (!failure.isEmpty())
-        context_.messages.show(ApplicationTitle, QStringLiteral("Error: can not read track!"),
+        context_.messages.show(ApplicationTitle,
+                               QStringLiteral("Error: can not read track!\n") + failure,
                                MessageIcon::None);
-    ripNext();
+    else if (currentComplete_)
+        written_ << currentTrack_;
+    if (cancelled_)
+        finishRun();
+    else
+        ripNext();
 }
 
 void RipperController::showProgress(int thousandths) {
+    currentComplete_ = thousandths == 1000; // sent only once the WAV carries its name
     bar_->setFloatValue(static_cast<float>(bar_->maximum() / 1000.0 * thousandths));
 }
 
 void RipperController::setReading(bool reading) {
     reading_ = reading;
-    drives_->setEnabled(!reading);
-    updateRipButton();
+    updateControls();
 }
 
-void RipperController::updateRipButton() {
-    ripButton_->setEnabled(!reading_ && (!outputChanged_ || !output_->text().isEmpty()));
+void RipperController::updateControls() {
+    const bool busy = reading_ || counting_;
+    drives_->setEnabled(!busy);
+    ripButton_->setEnabled(!busy && (!outputChanged_ || !output_->text().isEmpty()));
 }
 
 // Every showing of the panel lists the drives anew and makes drive 1 current

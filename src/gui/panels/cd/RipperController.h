@@ -3,6 +3,7 @@
 #include "core/cd/ACD.h"
 #include "gui/app/PanelContext.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,10 @@ class QListWidget;
 // The rip panel: lists the reader's drives and the tracks of the chosen
 // drive's disc, and reads the selected tracks into WAV files one after the
 // other, each started when the one before has ended, with the bar following
-// the running read. The drive list is rebuilt on every showing of the panel;
-// the track list stays until another drive is chosen.
+// the running read. Cancel ends the whole run; the closing message names the
+// tracks that were written. The drive list is rebuilt on every showing of the panel;
+// the track list stays until another drive is chosen. A drive's tracks are
+// counted in the background, with the drive list and "Rip" disabled.
 class RipperController : public QObject {
     Q_OBJECT
   public:
@@ -32,14 +35,18 @@ class RipperController : public QObject {
   private:
     void listDrives();
     void listTracks(int row);
+    void showTracks(int count, const QString& failure);
     void browse();
     void outputEdited();
     void rip();
     void ripNext();
+    void finishRun();
+    void cancel();
+    QString runSummary() const;
     void trackDone(const QString& failure);
     void showProgress(int thousandths);
     void setReading(bool reading);
-    void updateRipButton();
+    void updateControls();
     void selectListedDrive();
     QString outputFor(int track) const;
     void addImages(const QStringList& cues);
@@ -59,7 +66,12 @@ class RipperController : public QObject {
     bool outputChanged_ = false; // until then "Rip" stays enabled
     // The read loop: rows are looked at in order up to the count taken at its start.
     bool reading_ = false;
+    bool counting_ = false; // the chosen drive's tracks are being counted
     int nextRow_ = 0;
     int rowCount_ = 0;
     bool oneFilePerTrack_ = false;
+    int currentTrack_ = 0;
+    bool currentComplete_ = false; // the current track's WAV is whole
+    bool cancelled_ = false;
+    QList<int> written_;
 };

@@ -37,12 +37,14 @@ class ScriptedWriter : public ACDWRITE {
     int aspi = 0;
     QStringList refused; // paths addTrack refuses
     int writeResult = 0;
+    bool stillListing = false;
     QStringList log;
 
     int initAspi() override {
         log << "InitAspi";
         return aspi;
     }
+    bool listing() const override { return stillListing; }
     int deviceCount() const override { return static_cast<int>(devices.size()); }
     QString deviceName(int index) const override { return devices.value(index).name; }
     QString deviceNote(int) const override { return {}; }
@@ -59,7 +61,10 @@ class ScriptedWriter : public ACDWRITE {
     void setWriteSpeed(int factor) override { log << QStringLiteral("WriteSpeed %1").arg(factor); }
     int addTrack(const QString& path, bool) override {
         log << "AddTrack " + path;
-        return refused.contains(path) ? 1 : 0;
+        if (!refused.contains(path))
+            return 0;
+        emit errorText(1, QStringLiteral("\"%1\" is sampled at 48000 Hz.").arg(path));
+        return 1;
     }
     void resetWriter() override { log << "ResetWriter"; }
     int writeTracks() override {
@@ -157,7 +162,6 @@ class CdRecorderPanelTest : public QObject {
         test_->window->itemClick(Recorder);
         QCOMPARE(rows(control<QListWidget>("List5")),
                  (QStringList{"Reader", "Odd", "Burner", "Image"}));
-        QVERIFY(!control<QListWidget>("List5")->isEnabled());
         QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Burner"));
         QCOMPARE(control<QLineEdit>("Text17")->text(), QStringLiteral("2"));
         QVERIFY(test_->messages->shown.isEmpty());
@@ -165,6 +169,70 @@ class CdRecorderPanelTest : public QObject {
             "PresetValue 120", "InitAspi",    "SelectDevice 0", "SelectDevice 1", "SelectDevice 2",
             "SetWriterType 2", "AutoEject 1", "CloseDisc 0",    "TestMode 1",     "WriteSpeed 2"};
         QCOMPARE(writer_->log.mid(writer_->log.size() - expected.size()), expected);
+    }
+
+    // With more than one writer the list stays open and a click chooses: a
+    // known type is taken as it is, any other is asked for. A single writer
+    // leaves nothing to choose.
+    void aListOfWritersLetsTheUserChoose() {
+        buildScripted({{"Burner", 2}, {"Second burner", 2}, {"Image", 1}, {"Reader", 0}});
+        auto* list = control<QListWidget>("List5");
+        QVERIFY(list->isEnabled());
+        QCOMPARE(list->currentRow(), 0);
+        writer_->log.clear();
+        const auto clickRow = [list](int row) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(row)).center());
+        };
+        clickRow(2);
+        QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Image"));
+        QCOMPARE(control<QLineEdit>("Text17")->text(), QStringLiteral("1"));
+        QCOMPARE(writer_->log, (QStringList{"SelectDevice 2", "SetWriterType 1"}));
+        QVERIFY(list->isEnabled());
+        clickRow(1);
+        QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Second burner"));
+        QCOMPARE(writer_->log.mid(2), (QStringList{"SelectDevice 1", "SetWriterType 2"}));
+        QVERIFY(test_->messages->shown.isEmpty());
+        clickRow(3);
+        QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Reader"));
+        QCOMPARE(messageTexts(),
+                 QStringList{"Please insert your writer type and then press \"manual set\"."});
+        QVERIFY(list->isEnabled());
+
+        buildScripted({{"Image", 1}});
+        QVERIFY(!control<QListWidget>("List5")->isEnabled());
+        QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Image"));
+    }
+
+    // While the writer still looks for its drives, the list and the write
+    // wait; the list comes when the writer has it.
+    void writersListedInTheBackground() {
+        test_ = std::make_unique<TestWindow>();
+        auto scripted = std::make_unique<ScriptedWriter>();
+        scripted->devices = {{"Burner", 2}, {"Image", 1}};
+        scripted->stillListing = true;
+        writer_ = scripted.get();
+        test_->services.writer = std::move(scripted);
+        test_->build().show();
+        QVERIFY(QTest::qWaitForWindowExposed(test_->window.get()));
+        test_->window->itemClick(Recorder);
+        auto* list = control<QListWidget>("List5");
+        QCOMPARE(list->count(), 0);
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!control<QWidget>("Command2")->isEnabled());
+        QCOMPARE(control<QLineEdit>("Text18")->placeholderText(),
+                 QStringLiteral("Looking for CD writers..."));
+        QVERIFY(control<QCheckBox>("Check2")->isChecked());
+        QCOMPARE(writer_->log.filter("TestMode").size(), 1); // the options came at once
+
+        writer_->stillListing = false;
+        emit writer_->devicesListed();
+        QCOMPARE(rows(list), (QStringList{"Burner", "Image"}));
+        QVERIFY(list->isEnabled());
+        QVERIFY(control<QWidget>("Command2")->isEnabled());
+        QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Burner"));
+        QCOMPARE(control<QLineEdit>("Text18")->placeholderText(), QString());
+        QVERIFY(test_->messages->shown.isEmpty());
     }
 
     // Without a known writer the list is offered; a click chooses a row, and
@@ -183,7 +251,7 @@ class CdRecorderPanelTest : public QObject {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(1)).center());
         QCOMPARE(control<QLineEdit>("Text18")->text(), QStringLiteral("Odd"));
-        QVERIFY(!list->isEnabled());
+        QVERIFY(list->isEnabled()); // two writers: the choice stays open
         QCOMPARE(writer_->log, QStringList{"SelectDevice 1"});
         QCOMPARE(messageTexts().last(),
                  QStringLiteral("Please insert your writer type and then press \"manual set\"."));
@@ -294,7 +362,8 @@ class CdRecorderPanelTest : public QObject {
         writer_->log.clear();
         click("Command2");
         QCOMPARE(messageTexts(),
-                 QStringList{"/music/bad.wav is not a valit wave file ( 44khz,16bit,stereo )"});
+                 QStringList{"/music/bad.wav is not a valit wave file ( 44khz,16bit,stereo )\n"
+                             "\"/music/bad.wav\" is sampled at 48000 Hz."});
         QCOMPARE(files()->currentRow(), 1);
         QCOMPARE(writer_->log.mid(0, 5),
                  (QStringList{"ResetWriter", "AddTrack /music/a.wav", "AddTrack /music/bad.wav",
@@ -333,14 +402,19 @@ class CdRecorderPanelTest : public QObject {
         click("Command2");
         emit writer_->writeFailed(3);
         click("Command2");
-        emit writer_->notReady();
+        emit writer_->notReady(QString());
+        emit writer_->writeFailed(3);
+        click("Command2");
+        emit writer_->notReady("There is no disc in Burner.");
         emit writer_->writeFailed(3);
         click("Command2");
         emit writer_->errorDetail(3, "The write failed.");
         emit writer_->writeFailed(3);
-        QCOMPARE(messageTexts(),
-                 (QStringList{"can´t handle CDwriter or unuseable media.",
-                              "CD writer open or not ready.", "The write failed."}));
+        QCOMPARE(messageTexts(), (QStringList{"can´t handle CDwriter or unuseable media.",
+                                              "CD writer open or not ready.",
+                                              "CD writer open or not ready.\nThere is no disc in "
+                                              "Burner.",
+                                              "The write failed."}));
         QVERIFY(control<QWidget>("Command2")->isEnabled());
 
         test_->messages->shown.clear();
@@ -374,8 +448,8 @@ class CdRecorderPanelTest : public QObject {
     // message, and two good ones become a disc image.
     void realWriterWritesADiscImage() {
         build(nullptr);
-        QCOMPARE(control<QLineEdit>("Text18")->text(),
-                 QStringLiteral("Disc image recorder (CUE/BIN)"));
+        QTRY_COMPARE(control<QLineEdit>("Text18")->text(),
+                     QStringLiteral("Disc image recorder (CUE/BIN)"));
         QVERIFY(control<QLineEdit>("Text18")->toolTip().contains("no effect on an image"));
         QCOMPARE(control<QLineEdit>("Text17")->text(), QStringLiteral("1"));
 
@@ -387,8 +461,11 @@ class CdRecorderPanelTest : public QObject {
         const QByteArray secondSamples = writeCdWav(second, 588 * 7 + 5, 2);
         files()->addItems({first, bad});
         click("Command2");
-        QCOMPARE(messageTexts(),
-                 QStringList{bad + " is not a valit wave file ( 44khz,16bit,stereo )"});
+        QCOMPARE(messageTexts().size(), 1);
+        QVERIFY2(messageTexts().first().startsWith(
+                     bad + " is not a valit wave file ( 44khz,16bit,stereo )\n\"" + bad +
+                     "\" cannot be an audio CD track: it is not a sound file libsndfile can read"),
+                 qPrintable(messageTexts().first()));
 
         test_->messages->shown.clear();
         delete files()->takeItem(1);
@@ -407,10 +484,11 @@ class CdRecorderPanelTest : public QObject {
         QCOMPARE(control<QLabel>("Label55")->text(), QStringLiteral("2 of 2"));
         QCOMPARE(control<QLabel>("Label54")->text(), QStringLiteral("100%"));
         QCOMPARE(control<QLabel>("Label49")->text(), QStringLiteral("True"));
-        const QByteArray bin = readBytes(cue.chopped(4) + ".bin");
-        const qint64 split = (firstSamples.size() + 2351) / 2352 * 2352;
-        QVERIFY(isSamplesThenSilence(bin.left(split), firstSamples));
-        QVERIFY(isSamplesThenSilence(bin.mid(split), secondSamples));
+        // Both tracks are shorter than four seconds: each is padded to 300 sectors.
+        const qsizetype trackBytes = 300 * 2352;
+        QCOMPARE(readBytes(cue.chopped(4) + ".bin"),
+                 firstSamples.leftJustified(trackBytes, '\0') +
+                     secondSamples.leftJustified(trackBytes, '\0'));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "gui/app/Controls.h"
 #include "gui/app/Navigation.h"
 #include "support/AudioDiscImage.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "support/TestWindow.h"
 
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace {
 const QString Prompt = QStringLiteral("Please selct your audio CD drive from above.");
@@ -63,10 +65,12 @@ class RipperPanelTest : public QObject {
         showPanel();
     }
     void showPanel() { t->window->itemClick(QString::fromUtf16(navigationTable[9].caption)); }
+    // Clicks a drive and waits for its tracks to be counted.
     void chooseDrive(int row) {
         QListWidget* list = driveList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
+        QVERIFY(QTest::qWaitFor([list] { return list->isEnabled(); }, 60000));
     }
     void chooseImage(int image) { chooseDrive(drives + image); }
     void selectTracks(const QList<int>& tracks) {
@@ -148,6 +152,23 @@ class RipperPanelTest : public QObject {
         QCOMPARE(rows(trackList()), QStringList({"Track 01", "Track 02", "Track 03"}));
     }
 
+    // The tracks are counted on a worker: meanwhile the drive list and "Rip"
+    // cannot be used and the prompt line says what is going on.
+    void tracksAreCountedInTheBackground() {
+        build({"disc.cue"});
+        QListWidget* list = driveList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(drives)).center());
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!ripButton()->isEnabled());
+        QCOMPARE(t->control<QLineEdit>("Text16")->text(),
+                 QString("Reading the table of contents: Disc image: disc.cue"));
+        QVERIFY(QTest::qWaitFor([list] { return list->isEnabled(); }, 60000));
+        QVERIFY(ripButton()->isEnabled());
+        QCOMPARE(t->control<QLineEdit>("Text16")->text(), QString("Disc image: disc.cue"));
+        QCOMPARE(rows(trackList()), QStringList({"Track 01", "Track 02", "Track 03"}));
+    }
+
     void ripFollowsTheOutputBoxOnceItChanged() {
         build({"disc.cue"});
         QVERIFY(ripButton()->isEnabled()); // at first, even with the box empty
@@ -208,37 +229,94 @@ class RipperPanelTest : public QObject {
         QCOMPARE(readBytes(path("out/single")).mid(44), paddedToSectors(disc[1]));
     }
 
-    void aFailedReadIsReportedAndTheLoopGoesOn() {
-        build({"mixed.cue"});
+    // A failed read shows the panel's message with its reason on a second
+    // line, and the loop goes on with the next track.
+    void aFailedReadSaysWhyAndTheLoopGoesOn_data() {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QList<int>>("tracks");
+        QTest::addColumn<QString>("target"); // in out/
+        QTest::addColumn<qint64>("fileSizeLimit");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("data track")
+            << "mixed.cue" << QList<int>{1, 2} << "mixed.wav" << qint64(0)
+            << "Track 2 is a data track, not audio." << QStringList{"mixed-01.wav"};
+        QTest::newRow("BIN cut short")
+            << "cut.cue" << QList<int>{1, 2} << "cut.wav" << qint64(0)
+            << "Track 2 does not fit the disc image" << QStringList{"cut-01.wav"};
+        QTest::newRow("missing output folder")
+            << "disc.cue" << QList<int>{2} << "gone/one.wav" << qint64(0)
+            << "Cannot write \"" + path("out/gone/one.wav") + "\"" << QStringList();
+        QTest::newRow("full disk")
+            << "disc.cue" << QList<int>{3} << "full.wav" << qint64(44 + 2352 * 10)
+            << "Cannot write \"" + path("out/full.wav") + "\": " << QStringList();
+    }
+    void aFailedReadSaysWhyAndTheLoopGoesOn() {
+        QFETCH(QList<int>, tracks);
+        QFETCH(QString, image);
+        QFETCH(QString, target);
+        QFETCH(qint64, fileSizeLimit);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, written);
+        writeDiscImage(path("cut.cue"), {{disc[1]}, {disc[2]}});
+        writeBytes(path("cut.bin"), readBytes(path("cut.bin")).chopped(1000));
+        build({image});
         chooseImage(0);
         ripButton()->click();
         QCOMPARE(messageTexts(), QStringList{"ERROR: Please select a track to rip"});
         QCOMPARE(t->messages->shown[0].icon, MessageIcon::Information);
         t->messages->shown.clear();
 
-        selectTracks({1, 2});
-        output()->setText(path("out/mixed.wav"));
+        selectTracks(tracks);
+        output()->setText(path("out/") + target);
+        std::optional<FileSizeLimit> limit;
+        if (fileSizeLimit > 0)
+            limit.emplace(fileSizeLimit);
         ripAndWait();
-        QCOMPARE(messageTexts(), QStringList({"Quelta Pro: Error: can not read track!",
-                                              "Task Finished: Ripping of track(s) has been "
-                                              "completed"}));
+        limit.reset();
+        const QStringList texts = messageTexts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[0].startsWith("Quelta Pro: Error: can not read track!\n") &&
+                     texts[0].contains(reason),
+                 qPrintable(texts[0]));
         QCOMPARE(t->messages->shown[0].icon, MessageIcon::None);
-        QCOMPARE(QDir(path("out")).entryList(QDir::Files), QStringList{"mixed-01.wav"});
+        QCOMPARE(texts[1], QString("Task Finished: Ripping of track(s) has been completed"));
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), written);
     }
 
-    void cancelEndsTheReadAndTheLoopCompletes() {
+    // Cancel ends the whole run: the track being read is dropped, no later
+    // one starts, and the closing message names the tracks that were written.
+    void cancelEndsTheWholeRun() {
         // Two minutes through paranoia: long enough for the cancel to come mid-read.
-        writeDiscImage(path("long.cue"), {{noiseSamples(44100, 7).repeated(120)}});
+        writeDiscImage(path("long.cue"),
+                       {{disc[0]}, {noiseSamples(44100, 7).repeated(120)}, {disc[2]}});
         build({"long.cue"}, std::make_unique<CdioReader>(CdioReader::ImageReading::Verified));
         chooseImage(0);
-        selectTracks({1});
+        selectTracks({1, 2, 3});
         output()->setText(path("out/cancelled.wav"));
+        ripButton()->click();
+        QVERIFY(
+            QTest::qWaitFor([&] { return QFile::exists(path("out/cancelled-01.wav")); }, 60000));
+        t->control<FlatButton>("FlatBttn18")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !t->messages->shown.isEmpty(); }, 60000));
+        QTest::qWait(200); // no further track starts
+        QCOMPARE(messageTexts(),
+                 QStringList{"Task Finished: Ripping of track(s) has been cancelled\nTrack(s) "
+                             "written: 01; the rest were cancelled."});
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"cancelled-01.wav"});
+        QVERIFY(ripButton()->isEnabled() && driveList()->isEnabled());
+
+        t->messages->shown.clear();
+        selectTracks({2, 3});
         ripButton()->click();
         t->control<FlatButton>("FlatBttn18")->click();
         QVERIFY(QTest::qWaitFor([&] { return !t->messages->shown.isEmpty(); }, 60000));
         QCOMPARE(messageTexts(),
-                 QStringList{"Task Finished: Ripping of track(s) has been completed"});
-        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+                 QStringList{"Task Finished: Ripping of track(s) has been cancelled\nNo track "
+                             "was written."});
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"cancelled-01.wav"});
     }
 
     void anImageThatCannotBeReadSaysWhy() {

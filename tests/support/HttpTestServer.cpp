@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <zlib.h>
 
 namespace {
 
@@ -50,6 +51,31 @@ HttpTestServer::Reply HttpTestServer::Reply::redirect(const QByteArray& location
     reply.body = "moved";
     reply.headers = {{"Location", location}};
     return reply;
+}
+
+HttpTestServer::Reply HttpTestServer::Reply::compressed(QByteArrayView body,
+                                                       const QByteArray& coding, Fault fault) {
+    Reply reply = ok(compress(body, coding), fault);
+    reply.headers = {{"Content-Encoding", coding}};
+    return reply;
+}
+
+QByteArray HttpTestServer::compress(QByteArrayView data, const QByteArray& coding) {
+    z_stream z{};
+    const int gzipHeader = coding == "gzip" ? 16 : 0;
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + gzipHeader, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib cannot start");
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("zlib cannot compress");
+    return out;
 }
 
 HttpTestServer::HttpTestServer() : server_(std::make_unique<QTcpServer>()) {

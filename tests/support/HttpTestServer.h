@@ -43,6 +43,9 @@ class HttpTestServer : public QObject {
 
         static Reply ok(QByteArray body, Fault fault = Fault::None, qint64 cutAt = 0);
         static Reply redirect(const QByteArray& location, int status = 302);
+        // `body` compressed as `coding` ("gzip" or "deflate") with its Content-Encoding.
+        static Reply compressed(QByteArrayView body, const QByteArray& coding,
+                                Fault fault = Fault::None);
     };
     struct Request {
         QByteArray method;
@@ -59,6 +62,9 @@ class HttpTestServer : public QObject {
     void route(const QByteArray& path, Reply reply) { routes_[path] = std::move(reply); }
     QUrl url(const QByteArray& path) const;
     const QList<Request>& requests() const { return requests_; }
+
+    // `data` as zlib compresses it for a Content-Encoding of "gzip" or "deflate".
+    static QByteArray compress(QByteArrayView data, const QByteArray& coding);
 
   private:
     void listen();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -53,15 +54,30 @@ class HttpTestServer : public QObject {
         QHash<QByteArray, QByteArray> headers; // names in lower case
     };
 
+    // What the client announced over HTTP/2: its stream window (the initial
+    // window size setting) and its session window (the first raise of the
+    // connection's window added to the default).
+    struct Http2Windows {
+        qint64 stream = -1;
+        qint64 session = -1;
+    };
+
     // Plain http.
     HttpTestServer();
-    // https with `tls`'s certificate and key.
+    // https with `tls`'s certificate and key, HTTP/1.1 only.
     explicit HttpTestServer(const QSslConfiguration& tls);
+    // https that offers HTTP/2 first: every HTTP/2 request gets `reply` (its
+    // body in DATA frames within the client's windows; CloseAfter, ResetAfter
+    // and StallAfter cut the stream at `cutAt`), whatever its path, as the
+    // request's header block is not decoded.
+    HttpTestServer(const QSslConfiguration& tls, Reply reply);
     ~HttpTestServer() override;
 
     void route(const QByteArray& path, Reply reply) { routes_[path] = std::move(reply); }
     QUrl url(const QByteArray& path) const;
     const QList<Request>& requests() const { return requests_; }
+    const Http2Windows& http2Windows() const { return http2Windows_; }
+    int http2Streams() const { return http2Streams_; }
 
     // `data` as zlib compresses it for a Content-Encoding of "gzip" or "deflate".
     static QByteArray compress(QByteArrayView data, const QByteArray& coding);
@@ -71,8 +87,13 @@ class HttpTestServer : public QObject {
     void serve(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const Request& request);
 
+    void serveHttp2(QTcpSocket* socket);
+
     std::unique_ptr<QTcpServer> server_;
     bool tls_ = false;
+    std::optional<Reply> http2Reply_;
+    Http2Windows http2Windows_;
+    int http2Streams_ = 0;
     QHash<QByteArray, Reply> routes_;
     QList<Request> requests_;
 };

@@ -344,6 +344,45 @@ class FileDownloadTest : public QObject {
         QVERIFY(failed.isEmpty());
     }
 
+    // Over HTTP/2 the file arrives whole, the client keeping its windows
+    // small (Qt ignores the read buffer there); a stream cut by the server
+    // fails at once.
+    void http2_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("failure"); // empty: the file arrives
+        const QByteArray body = pattern(3 * 1024 * 1024);
+        Reply noLength = Reply::ok(body);
+        noLength.sendLength = false;
+        QTest::newRow("whole") << Reply::ok(body) << "";
+        QTest::newRow("no length") << noLength << "";
+        QTest::newRow("gzip") << Reply::compressed(body, "gzip") << "";
+        QTest::newRow("closed mid-stream") << Reply::ok(body, Fault::CloseAfter, 500000) << "closed";
+        QTest::newRow("reset mid-stream") << Reply::ok(body, Fault::ResetAfter, 500000) << "closed";
+    }
+    void http2() {
+        QFETCH(Reply, reply);
+        QFETCH(QString, failure);
+        const TestCertificate certificate;
+        const TestCertificate::Trust trust(certificate);
+        HttpTestServer server(certificate.serverConfiguration(), reply);
+        FSProgDL download;
+        download.setInactivityLimit(60s);
+        download.setTargetFile(target());
+        download.startDownload(server.url("/a.mp3").toString());
+        const Outcome outcome = runToEnd(download);
+        QCOMPARE(server.http2Streams(), 1);
+        QCOMPARE(server.http2Windows().stream, 256 * 1024);
+        QCOMPARE(server.http2Windows().session, 512 * 1024);
+        if (failure.isEmpty()) {
+            QVERIFY2(outcome.completed, qPrintable(outcome.failure));
+            QCOMPARE(readBytes(target()), pattern(3 * 1024 * 1024));
+        } else {
+            QVERIFY2(outcome.failure.contains(failure, Qt::CaseInsensitive),
+                     qPrintable(outcome.failure));
+            QVERIFY(files().isEmpty());
+        }
+    }
+
     // https works with a certificate the client trusts, fails with one it
     // does not, and never continues as plain http.
     void https() {

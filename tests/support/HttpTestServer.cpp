@@ -27,6 +27,22 @@ void later(QTcpSocket* socket, void (*step)(QTcpSocket*)) {
     QTimer::singleShot(50, socket, [socket, step] { step(socket); });
 }
 
+// Large bodies go out as the socket takes them, never queued whole.
+void writeThenClose(QTcpSocket* socket, const QByteArray& body) {
+    auto sent = std::make_shared<qsizetype>(0);
+    const auto pump = [socket, body, sent] {
+        while (*sent < body.size() && socket->bytesToWrite() < 1024 * 1024) {
+            const qsizetype size = qMin<qsizetype>(256 * 1024, body.size() - *sent);
+            socket->write(QByteArrayView(body).sliced(*sent, size).toByteArray());
+            *sent += size;
+        }
+        if (*sent == body.size())
+            socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
+}
+
 QByteArray chunk(QByteArrayView data) {
     return QByteArray::number(data.size(), 16) + "\r\n" + data.toByteArray() + "\r\n";
 }
@@ -214,8 +230,7 @@ void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
     switch (reply.fault) {
     case Fault::None:
     case Fault::NoLength:
-        socket->write(reply.body);
-        socket->disconnectFromHost();
+        writeThenClose(socket, reply.body);
         break;
     case Fault::Chunked:
         for (qsizetype at = 0; at < reply.body.size(); at += 4096)

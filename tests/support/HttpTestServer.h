@@ -106,6 +106,8 @@ class TestCertificate {
     TestCertificate();
     // The server side: this certificate and its key.
     QSslConfiguration serverConfiguration() const;
+    // The certificate as a PEM file, for outside clients (curl --cacert).
+    QString certificateFile() const { return folder_.filePath(QStringLiteral("cert.pem")); }
     // While it lives, clients in this process trust the certificate as well as
     // the system's authorities.
     struct Trust {

@@ -71,6 +71,23 @@ class CatalogueTransferTest : public QObject {
         QVERIFY(!inet.isRunning());
     }
 
+    // HTTP/2 marks the end of every body, so no length is needed there.
+    void takesAnHttp2DocumentWithoutLength() {
+        const TestCertificate certificate;
+        const TestCertificate::Trust trust(certificate);
+        const QByteArray text = "[Latest]\r\nName1=a\r\n";
+        Reply reply = Reply::ok(text);
+        reply.sendLength = false;
+        HttpTestServer server(certificate.serverConfiguration(), reply);
+        Inet inet;
+        QSignalSpy fetched(&inet, &Inet::fetched);
+        QSignalSpy failed(&inet, &Inet::failed);
+        inet.fetchUrl(server.url("/MP3s.ini").toString());
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.size() + failed.size(), 1, 10000);
+        QCOMPARE(fetched.value(0).value(0).toByteArray(), text);
+        QCOMPARE(server.http2Streams(), 1);
+    }
+
     void refusesOtherAddressesBeforeAnyRequest() {
         Inet inet;
         QVERIFY_THROWS_EXCEPTION(ComponentError,

@@ -58,8 +58,8 @@ constexpr qint64 WriteAhead = 1024 * 1024;
 
 QByteArray frame(quint8 type, quint8 flags, quint32 stream, QByteArrayView payload) {
     const auto size = quint32(payload.size());
-    const char head[9] = {char(size >> 16), char(size >> 8),   char(size),
-                          char(type),       char(flags),       char((stream >> 24) & 0x7f),
+    const char head[9] = {char(size >> 16),   char(size >> 8),   char(size),
+                          char(type),         char(flags),       char((stream >> 24) & 0x7f),
                           char(stream >> 16), char(stream >> 8), char(stream)};
     return QByteArray(head, 9) + payload.toByteArray();
 }
@@ -113,7 +113,7 @@ HttpTestServer::Reply HttpTestServer::Reply::redirect(const QByteArray& location
 }
 
 HttpTestServer::Reply HttpTestServer::Reply::compressed(QByteArrayView body,
-                                                       const QByteArray& coding, Fault fault) {
+                                                        const QByteArray& coding, Fault fault) {
     Reply reply = ok(compress(body, coding), fault);
     reply.headers = {{"Content-Encoding", coding}};
     return reply;
@@ -298,8 +298,8 @@ void HttpTestServer::serveHttp2(QTcpSocket* socket) {
         const Reply& reply = *http2Reply_;
         for (Stream& stream : session->streams) {
             while (stream.sent < end && socket->bytesToWrite() < WriteAhead) {
-                const qint64 size =
-                    qMin(qMin(MaxFrameSize, end - stream.sent), qMin(session->window, stream.window));
+                const qint64 size = qMin(qMin(MaxFrameSize, end - stream.sent),
+                                         qMin(session->window, stream.window));
                 if (size <= 0)
                     break;
                 const bool last = stream.sent + size == reply.body.size();

@@ -22,10 +22,10 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
-#include <future>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -284,12 +284,13 @@ void compare(const Case& c, const QString& source, const QTemporaryDir& dir, qin
     }
     require(sameBytes(source, oursFile) && sameBytes(source, curlFile),
             "a downloaded file differs from the served one");
-    std::printf("%s, download of %lld MB over loopback, best of %d:\n"
-                "  ours %.3f s (cpu %.3f s), curl -o %.3f s (cpu %.3f s, %.3f s with its file "
-                "flushed)\n"
-                "  ratio %.3f, cpu %.3f, against the flushed file %.3f (goal <= 1.1, https <= 1.3)\n",
-                c.name, megabytes, Runs, ours.wall, ours.cpu, curl.wall, curl.cpu, curlFlushed,
-                ours.wall / curl.wall, ours.cpu / curl.cpu, ours.wall / curlFlushed);
+    std::printf(
+        "%s, download of %lld MB over loopback, best of %d:\n"
+        "  ours %.3f s (cpu %.3f s), curl -o %.3f s (cpu %.3f s, %.3f s with its file "
+        "flushed)\n"
+        "  ratio %.3f, cpu %.3f, against the flushed file %.3f (goal <= 1.1, https <= 1.3)\n",
+        c.name, megabytes, Runs, ours.wall, ours.cpu, curl.wall, curl.cpu, curlFlushed,
+        ours.wall / curl.wall, ours.cpu / curl.cpu, ours.wall / curlFlushed);
 
     const double floor = peakMb(self, {"true"});
     const double oursPeak = peakMb(self, oursCommand);

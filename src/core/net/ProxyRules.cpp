@@ -27,7 +27,7 @@ QString proxyVariable(const QString& scheme) {
 std::optional<QNetworkProxy> proxyAt(const QString& address) {
     const QUrl url(address.contains(u"://") ? address : QStringLiteral("http://") + address);
     const QString scheme = url.scheme().toLower();
-    const auto type = scheme == u"http"                            ? QNetworkProxy::HttpProxy
+    const auto type = scheme == u"http"                             ? QNetworkProxy::HttpProxy
                       : scheme == u"socks5" || scheme == u"socks5h" ? QNetworkProxy::Socks5Proxy
                                                                     : QNetworkProxy::NoProxy;
     if (type == QNetworkProxy::NoProxy || url.host().isEmpty())

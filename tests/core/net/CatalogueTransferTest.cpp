@@ -23,7 +23,8 @@ class CatalogueTransferTest : public QObject {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QString>("failure"); // empty: taken
-        const QByteArray text = QByteArray("[Latest]\r\nName1=a\r\nURL1=http://h/a.mp3\r\n").repeated(50);
+        const QByteArray text =
+            QByteArray("[Latest]\r\nName1=a\r\nURL1=http://h/a.mp3\r\n").repeated(50);
         const QByteArray limit(Inet::SizeLimit, 'x');
         const QString unmarked = QStringLiteral("neither the length of the document nor its end");
         Reply resetAfterAll = Reply::ok(text, Fault::ResetAfter, text.size());
@@ -34,15 +35,16 @@ class CatalogueTransferTest : public QObject {
         QTest::newRow("deflate, chunked")
             << Reply::compressed(text, "deflate", Fault::Chunked) << text << "";
         QTest::newRow("exactly the limit") << Reply::ok(limit) << limit << "";
-        QTest::newRow("one byte more") << Reply::ok(limit + 'x') << QByteArray()
-                                       << "larger than 1048576";
+        QTest::newRow("one byte more")
+            << Reply::ok(limit + 'x') << QByteArray() << "larger than 1048576";
         QTest::newRow("one byte more, chunked")
             << Reply::ok(limit + 'x', Fault::Chunked) << QByteArray() << "larger than 1048576";
         QTest::newRow("gzip, more than the limit decoded")
             << Reply::compressed(limit + 'x', "gzip") << QByteArray() << "larger than 1048576";
         QTest::newRow("no length, ends at close")
             << Reply::ok(text, Fault::NoLength) << QByteArray() << unmarked;
-        QTest::newRow("no length, reset after the body") << resetAfterAll << QByteArray() << unmarked;
+        QTest::newRow("no length, reset after the body")
+            << resetAfterAll << QByteArray() << unmarked;
         QTest::newRow("other coding") << [&] {
             Reply reply = Reply::ok(text);
             reply.headers = {{"Content-Encoding", "compress"}};

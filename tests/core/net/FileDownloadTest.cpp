@@ -108,7 +108,8 @@ class FileDownloadTest : public QObject {
         QFETCH(QString, failure);
         HttpTestServer server;
         const QByteArray body = pattern(1024 * 1024);
-        const QByteArray page = "<html><body>This file has moved.</body></html>" + QByteArray(120, ' ');
+        const QByteArray page =
+            "<html><body>This file has moved.</body></html>" + QByteArray(120, ' ');
         const int statuses[] = {301, 302, 303, 307, 308};
         const int last = hops < 0 ? 3 : hops;
         for (int n = 0; n < last; ++n) {
@@ -157,8 +158,8 @@ class FileDownloadTest : public QObject {
         QTest::newRow("gzip") << Reply::compressed(body, "gzip") << "";
         QTest::newRow("deflate") << Reply::compressed(body, "deflate") << "";
         QTest::newRow("gzip, chunked") << Reply::compressed(body, "gzip", Fault::Chunked) << "";
-        QTest::newRow("gzip, ends at close") << Reply::compressed(body, "gzip", Fault::NoLength)
-                                              << "";
+        QTest::newRow("gzip, ends at close")
+            << Reply::compressed(body, "gzip", Fault::NoLength) << "";
         QTest::newRow("two gzip members") << twoMembers << "";
         QTest::newRow("br") << brotli << "\"br\", which this program cannot read";
         QTest::newRow("damaged") << damaged << "damaged";
@@ -356,7 +357,8 @@ class FileDownloadTest : public QObject {
         QTest::newRow("whole") << Reply::ok(body) << "";
         QTest::newRow("no length") << noLength << "";
         QTest::newRow("gzip") << Reply::compressed(body, "gzip") << "";
-        QTest::newRow("closed mid-stream") << Reply::ok(body, Fault::CloseAfter, 500000) << "closed";
+        QTest::newRow("closed mid-stream")
+            << Reply::ok(body, Fault::CloseAfter, 500000) << "closed";
         QTest::newRow("reset mid-stream") << Reply::ok(body, Fault::ResetAfter, 500000) << "closed";
     }
     void http2() {

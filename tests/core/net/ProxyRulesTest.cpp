@@ -1,5 +1,6 @@
-#include "core/net/FSProgDL.h"
 #include "core/net/ProxyRules.h"
+
+#include "core/net/FSProgDL.h"
 #include "support/HttpTestServer.h"
 #include "support/TestFiles.h"
 #include "support/Tools.h"
@@ -41,8 +42,8 @@ class ProxyRulesTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
-        for (const char* name : {"no_proxy", "NO_PROXY", "https_proxy", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY"})
+        for (const char* name :
+             {"no_proxy", "NO_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             qunsetenv(name);
         qputenv("http_proxy", Proxy);
     }

@@ -16,7 +16,8 @@ class TextDecodingTest : public QObject {
         QTest::newRow("cut utf-8 sequence is 1252") << QByteArray("a\xC3") << QStringLiteral("aÃ");
         QTest::newRow("empty") << QByteArray() << QString();
         QTest::newRow("utf-8 BOM, then a 1252 byte")
-            << QByteArray("\xEF\xBB\xBF[Latest]\r\nName1=Caf\xE9") << QStringLiteral("[Latest]\r\nName1=Café");
+            << QByteArray("\xEF\xBB\xBF[Latest]\r\nName1=Caf\xE9")
+            << QStringLiteral("[Latest]\r\nName1=Café");
         QTest::newRow("utf-16le BOM")
             << QByteArray("\xFF\xFE[\0L\0\xE9\0]\0\x3C\xD8\xB5\xDF", 14) << QStringLiteral("[Lé]🎵");
         QTest::newRow("utf-16be BOM")

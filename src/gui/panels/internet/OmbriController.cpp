@@ -156,7 +156,8 @@ void OmbriController::showProgress() {
 void OmbriController::downloadFailed(const QString& reason) {
     bar_->setRange(0, BarSteps);
     bar_->setValue(0);
-    showError(QStringLiteral("The download into \"%1\" failed.\n%2").arg(dl_.startedTarget(), reason));
+    showError(
+        QStringLiteral("The download into \"%1\" failed.\n%2").arg(dl_.startedTarget(), reason));
 }
 
 void OmbriController::showError(const QString& reason) {

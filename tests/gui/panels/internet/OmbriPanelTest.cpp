@@ -321,10 +321,10 @@ class OmbriPanelTest : public QObject {
     // set another target and was refused.
     void failureNamesItsOwnFile() {
         HttpTestServer server;
-        server.route("/MP3s.ini",
-                     Reply::ok("[Latest]\r\nName1=Song one\r\nURL1=" +
-                               server.url("/first.mp3").toEncoded() +
-                               "\r\nName2=Song two\r\nURL2=ftp://127.0.0.1/other.mp3\r\n"));
+        server.route(
+            "/MP3s.ini",
+            Reply::ok("[Latest]\r\nName1=Song one\r\nURL1=" + server.url("/first.mp3").toEncoded() +
+                      "\r\nName2=Song two\r\nURL2=ftp://127.0.0.1/other.mp3\r\n"));
         Reply cut = Reply::ok(pattern(100000), Fault::Drip);
         cut.dripBytes = 10000;
         cut.dripMs = 50;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr unsigned Http2StreamWindow = 256 * 1024;
 constexpr unsigned Http2SessionWindow = 512 * 1024;
+constexpr std::chrono::milliseconds GatheringTime{20};
 
 bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -83,6 +84,12 @@ QString notWebAddress(const QUrl& next) {
 HttpGet::HttpGet(QObject* parent) : QObject(parent) {
     manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     manager_.setProxyFactory(new ProxyRules);
+    gathering_.setSingleShot(true);
+    gathering_.setInterval(GatheringTime);
+    connect(&gathering_, &QTimer::timeout, this, [this] {
+        if (reply_)
+            take();
+    });
     inactivity_.setSingleShot(true);
     connect(&inactivity_, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("Nothing arrived from the server for %1 seconds; the transfer was "
@@ -133,6 +140,7 @@ void HttpGet::send(const QUrl& url) {
 
 void HttpGet::cancel() {
     inactivity_.stop();
+    gathering_.stop();
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;
@@ -179,9 +187,22 @@ QString HttpGet::framingFault() const {
 }
 
 // Only the body of a successful answer is passed on: an error page or the
-// body of a redirect is read and dropped, never taken for the file.
+// body of a redirect is read and dropped, never taken for the file. Qt hands
+// on each TLS record by itself; those pieces wait in the reply until there
+// are PieceSize bytes, the end, or a pause in the data, so that the file sees
+// few large writes.
 void HttpGet::onReadyRead() {
     inactivity_.start();
+    if (isSuccess(*reply_) && reply_->bytesAvailable() < PieceSize) {
+        if (!gathering_.isActive())
+            gathering_.start();
+        return;
+    }
+    take();
+}
+
+void HttpGet::take() {
+    gathering_.stop();
     const QByteArray data = reply_->readAll();
     if (!isSuccess(*reply_))
         return;
@@ -212,8 +233,9 @@ QString HttpGet::failureReason() const {
 
 void HttpGet::onFinished() {
     inactivity_.stop();
+    gathering_.stop();
     if (reply_->bytesAvailable() > 0) {
-        onReadyRead();
+        take();
         if (!reply_)
             return;
     }

@@ -22,9 +22,9 @@
 //   to http;
 // - only a 2xx answer is a success: the body of any other (an error page) is
 //   never passed on;
-// - the body is handed on piece by piece as it arrives, through a read buffer
-//   of 256 KiB (Qt's default buffer would keep the whole body in memory), also
-//   over HTTP/2, whose flow-control windows are kept as small;
+// - the body is handed on in pieces of about 64 KiB as it arrives, through a
+//   read buffer of 256 KiB (Qt's default buffer would keep the whole body in
+//   memory), also over HTTP/2, whose flow-control windows are kept as small;
 // - a body the server compressed anyway (gzip, deflate) is passed on decoded;
 // - a transfer that receives nothing for the inactivity limit is stopped and
 //   reported as such (Qt has no time-out by default);
@@ -40,6 +40,7 @@ class HttpGet : public QObject {
   public:
     static constexpr std::chrono::milliseconds DefaultInactivityLimit{30000};
     static constexpr qint64 ReadBufferSize = 256 * 1024;
+    static constexpr qint64 PieceSize = 64 * 1024;
     static constexpr int MaxRedirects = 20;
 
     explicit HttpGet(QObject* parent = nullptr);
@@ -79,6 +80,7 @@ class HttpGet : public QObject {
     void send(const QUrl& url);
     void onMetaData();
     void onReadyRead();
+    void take();
     void pass(const QByteArray& data);
     void onFinished();
     void follow();
@@ -90,6 +92,7 @@ class HttpGet : public QObject {
     QPointer<QNetworkReply> reply_;
     QUrl current_; // the address requested last, redirects included
     int hops_ = 0;
+    QTimer gathering_; // takes pieces smaller than PieceSize once the data pauses
     QTimer inactivity_;
     std::chrono::milliseconds inactivityLimit_ = DefaultInactivityLimit;
     bool closeDelimitedAllowed_ = true;

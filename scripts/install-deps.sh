@@ -7,7 +7,7 @@ packages=(
   # build tools
   g++ cmake ninja-build pkg-config git clang-format
   # libraries
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins zlib1g-dev
   libtag1-dev libmpg123-dev libmp3lame-dev libsndfile1-dev
   libcdio-dev libcdio-paranoia-dev libburn-dev
   fonts-dejavu-core fonts-liberation2

@@ -6,10 +6,12 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <zlib.h>
 
 namespace {
 
@@ -25,8 +27,66 @@ void later(QTcpSocket* socket, void (*step)(QTcpSocket*)) {
     QTimer::singleShot(50, socket, [socket, step] { step(socket); });
 }
 
+// Large bodies go out as the socket takes them, never queued whole.
+void writeThenClose(QTcpSocket* socket, const QByteArray& body) {
+    auto sent = std::make_shared<qsizetype>(0);
+    const auto pump = [socket, body, sent] {
+        while (*sent < body.size() && socket->bytesToWrite() < 1024 * 1024) {
+            const qsizetype size = qMin<qsizetype>(256 * 1024, body.size() - *sent);
+            socket->write(QByteArrayView(body).sliced(*sent, size).toByteArray());
+            *sent += size;
+        }
+        if (*sent == body.size())
+            socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
+}
+
 QByteArray chunk(QByteArrayView data) {
     return QByteArray::number(data.size(), 16) + "\r\n" + data.toByteArray() + "\r\n";
+}
+
+// HTTP/2 (RFC 9113), as much of it as a server of one answer needs.
+constexpr QByteArrayView Http2Preface("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n");
+enum FrameType : quint8 { Data = 0, Headers = 1, Settings = 4, Ping = 6, WindowUpdate = 8 };
+enum FrameFlag : quint8 { EndStream = 1, Ack = 1, EndHeaders = 4 };
+enum SettingId : quint16 { InitialWindowSize = 4 };
+constexpr qint64 DefaultWindow = 65535;
+constexpr qint64 MaxFrameSize = 16384;
+constexpr qint64 WriteAhead = 1024 * 1024;
+
+QByteArray frame(quint8 type, quint8 flags, quint32 stream, QByteArrayView payload) {
+    const auto size = quint32(payload.size());
+    const char head[9] = {char(size >> 16),   char(size >> 8),   char(size),
+                          char(type),         char(flags),       char((stream >> 24) & 0x7f),
+                          char(stream >> 16), char(stream >> 8), char(stream)};
+    return QByteArray(head, 9) + payload.toByteArray();
+}
+
+quint32 bigEndian(QByteArrayView bytes, qsizetype at, int count) {
+    quint32 value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+// A header field as an HPACK literal without indexing and without Huffman
+// coding (RFC 7541 6.2.2); names and values shorter than 127 bytes.
+QByteArray literal(QByteArrayView name, QByteArrayView value) {
+    return QByteArray(1, '\0') + char(name.size()) + name.toByteArray() + char(value.size()) +
+           value.toByteArray();
+}
+
+QByteArray headerBlock(const HttpTestServer::Reply& reply) {
+    QByteArray block = literal(":status", QByteArray::number(reply.status));
+    if (reply.sendLength)
+        block += literal("content-length",
+                         QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength
+                                                                      : reply.body.size()));
+    for (const auto& [name, value] : reply.headers)
+        block += literal(name.toLower(), value);
+    return block;
 }
 
 bool isChunked(HttpTestServer::Fault fault) {
@@ -52,6 +112,31 @@ HttpTestServer::Reply HttpTestServer::Reply::redirect(const QByteArray& location
     return reply;
 }
 
+HttpTestServer::Reply HttpTestServer::Reply::compressed(QByteArrayView body,
+                                                        const QByteArray& coding, Fault fault) {
+    Reply reply = ok(compress(body, coding), fault);
+    reply.headers = {{"Content-Encoding", coding}};
+    return reply;
+}
+
+QByteArray HttpTestServer::compress(QByteArrayView data, const QByteArray& coding) {
+    z_stream z{};
+    const int gzipHeader = coding == "gzip" ? 16 : 0;
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + gzipHeader, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib cannot start");
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("zlib cannot compress");
+    return out;
+}
+
 HttpTestServer::HttpTestServer() : server_(std::make_unique<QTcpServer>()) {
     listen();
 }
@@ -59,6 +144,16 @@ HttpTestServer::HttpTestServer() : server_(std::make_unique<QTcpServer>()) {
 HttpTestServer::HttpTestServer(const QSslConfiguration& tls) : tls_(true) {
     auto server = std::make_unique<QSslServer>();
     server->setSslConfiguration(tls);
+    server_ = std::move(server);
+    listen();
+}
+
+HttpTestServer::HttpTestServer(const QSslConfiguration& tls, Reply reply)
+    : tls_(true), http2Reply_(std::move(reply)) {
+    QSslConfiguration offering = tls;
+    offering.setAllowedNextProtocols({"h2", "http/1.1"});
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(offering);
     server_ = std::move(server);
     listen();
 }
@@ -71,8 +166,13 @@ void HttpTestServer::listen() {
                                  server_->errorString().toStdString());
     // Plain connections come at once, TLS ones after their handshake.
     connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket* socket = server_->nextPendingConnection())
-            serve(socket);
+        while (QTcpSocket* socket = server_->nextPendingConnection()) {
+            const auto* tls = qobject_cast<QSslSocket*>(socket);
+            if (http2Reply_ && tls && tls->sslConfiguration().nextNegotiatedProtocol() == "h2")
+                serveHttp2(socket);
+            else
+                serve(socket);
+        }
     });
 }
 
@@ -130,8 +230,7 @@ void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
     switch (reply.fault) {
     case Fault::None:
     case Fault::NoLength:
-        socket->write(reply.body);
-        socket->disconnectFromHost();
+        writeThenClose(socket, reply.body);
         break;
     case Fault::Chunked:
         for (qsizetype at = 0; at < reply.body.size(); at += 4096)
@@ -171,6 +270,112 @@ void HttpTestServer::respond(QTcpSocket* socket, const Request& request) {
         break;
     }
     }
+}
+
+// One connection: each stream gets the reply's body in DATA frames, never
+// more than the client's windows allow, at most WriteAhead bytes queued.
+void HttpTestServer::serveHttp2(QTcpSocket* socket) {
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    struct Stream {
+        quint32 id;
+        qint64 window;
+        qint64 sent = 0;
+    };
+    struct Session {
+        QByteArray in;
+        bool prefaceRead = false;
+        qint64 window = DefaultWindow;
+        qint64 initialWindow = DefaultWindow;
+        QList<Stream> streams;
+    };
+    auto session = std::make_shared<Session>();
+    const Reply& reply = *http2Reply_;
+    const bool cut = reply.fault == Fault::CloseAfter || reply.fault == Fault::ResetAfter ||
+                     reply.fault == Fault::StallAfter;
+    const qint64 end = cut ? qMin<qint64>(reply.cutAt, reply.body.size()) : reply.body.size();
+    const auto pump = [this, socket, session, end] {
+        const Reply& reply = *http2Reply_;
+        for (Stream& stream : session->streams) {
+            while (stream.sent < end && socket->bytesToWrite() < WriteAhead) {
+                const qint64 size = qMin(qMin(MaxFrameSize, end - stream.sent),
+                                         qMin(session->window, stream.window));
+                if (size <= 0)
+                    break;
+                const bool last = stream.sent + size == reply.body.size();
+                socket->write(frame(Data, last ? EndStream : 0, stream.id,
+                                    QByteArrayView(reply.body).sliced(stream.sent, size)));
+                stream.sent += size;
+                stream.window -= size;
+                session->window -= size;
+                if (stream.sent == end && reply.fault == Fault::CloseAfter)
+                    socket->disconnectFromHost();
+                if (stream.sent == end && reply.fault == Fault::ResetAfter)
+                    later(socket, resetConnection);
+            }
+        }
+    };
+    const auto onFrame = [this, socket, session](quint8 type, quint8 flags, quint32 id,
+                                                 QByteArrayView payload) {
+        const Reply& reply = *http2Reply_;
+        switch (type) {
+        case Settings:
+            if (flags & Ack)
+                return;
+            for (qsizetype at = 0; at + 6 <= payload.size(); at += 6)
+                if (bigEndian(payload, at, 2) == InitialWindowSize)
+                    session->initialWindow = http2Windows_.stream = bigEndian(payload, at + 2, 4);
+            socket->write(frame(Settings, Ack, 0, {}));
+            return;
+        case WindowUpdate: {
+            const qint64 raise = bigEndian(payload, 0, 4) & 0x7fffffff;
+            if (id == 0 && http2Windows_.session < 0)
+                http2Windows_.session = DefaultWindow + raise;
+            if (id == 0)
+                session->window += raise;
+            for (Stream& stream : session->streams)
+                if (stream.id == id)
+                    stream.window += raise;
+            return;
+        }
+        case Headers:
+            ++http2Streams_;
+            session->streams.append({id, session->initialWindow});
+            socket->write(frame(Headers, EndHeaders | (reply.body.isEmpty() ? EndStream : 0), id,
+                                headerBlock(reply)));
+            return;
+        case Ping:
+            if (!(flags & Ack))
+                socket->write(frame(Ping, Ack, 0, payload));
+            return;
+        default:
+            return;
+        }
+    };
+    const auto onReadable = [socket, session, pump, onFrame] {
+        session->in += socket->readAll();
+        if (!session->prefaceRead) {
+            if (session->in.size() < Http2Preface.size())
+                return;
+            session->in.remove(0, Http2Preface.size());
+            session->prefaceRead = true;
+        }
+        while (session->in.size() >= 9) {
+            const qsizetype size = bigEndian(session->in, 0, 3);
+            if (session->in.size() < 9 + size)
+                break;
+            const QByteArray payload = session->in.mid(9, size);
+            onFrame(quint8(session->in[3]), quint8(session->in[4]),
+                    bigEndian(session->in, 5, 4) & 0x7fffffff, payload);
+            session->in.remove(0, 9 + size);
+        }
+        pump();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    connect(socket, &QTcpSocket::readyRead, socket, onReadable);
+    socket->write(frame(Settings, 0, 0, {}));
+    if (socket->bytesAvailable() > 0)
+        onReadable();
 }
 
 TestCertificate::TestCertificate() {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -43,6 +44,9 @@ class HttpTestServer : public QObject {
 
         static Reply ok(QByteArray body, Fault fault = Fault::None, qint64 cutAt = 0);
         static Reply redirect(const QByteArray& location, int status = 302);
+        // `body` compressed as `coding` ("gzip" or "deflate") with its Content-Encoding.
+        static Reply compressed(QByteArrayView body, const QByteArray& coding,
+                                Fault fault = Fault::None);
     };
     struct Request {
         QByteArray method;
@@ -50,23 +54,46 @@ class HttpTestServer : public QObject {
         QHash<QByteArray, QByteArray> headers; // names in lower case
     };
 
+    // What the client announced over HTTP/2: its stream window (the initial
+    // window size setting) and its session window (the first raise of the
+    // connection's window added to the default).
+    struct Http2Windows {
+        qint64 stream = -1;
+        qint64 session = -1;
+    };
+
     // Plain http.
     HttpTestServer();
-    // https with `tls`'s certificate and key.
+    // https with `tls`'s certificate and key, HTTP/1.1 only.
     explicit HttpTestServer(const QSslConfiguration& tls);
+    // https that offers HTTP/2 first: every HTTP/2 request gets `reply` (its
+    // body in DATA frames within the client's windows; CloseAfter, ResetAfter
+    // and StallAfter cut the stream at `cutAt`), whatever its path, as the
+    // request's header block is not decoded.
+    HttpTestServer(const QSslConfiguration& tls, Reply reply);
     ~HttpTestServer() override;
 
     void route(const QByteArray& path, Reply reply) { routes_[path] = std::move(reply); }
     QUrl url(const QByteArray& path) const;
     const QList<Request>& requests() const { return requests_; }
+    const Http2Windows& http2Windows() const { return http2Windows_; }
+    int http2Streams() const { return http2Streams_; }
+
+    // `data` as zlib compresses it for a Content-Encoding of "gzip" or "deflate".
+    static QByteArray compress(QByteArrayView data, const QByteArray& coding);
 
   private:
     void listen();
     void serve(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const Request& request);
 
+    void serveHttp2(QTcpSocket* socket);
+
     std::unique_ptr<QTcpServer> server_;
     bool tls_ = false;
+    std::optional<Reply> http2Reply_;
+    Http2Windows http2Windows_;
+    int http2Streams_ = 0;
     QHash<QByteArray, Reply> routes_;
     QList<Request> requests_;
 };
@@ -79,6 +106,8 @@ class TestCertificate {
     TestCertificate();
     // The server side: this certificate and its key.
     QSslConfiguration serverConfiguration() const;
+    // The certificate as a PEM file, for outside clients (curl --cacert).
+    QString certificateFile() const { return folder_.filePath(QStringLiteral("cert.pem")); }
     // While it lives, clients in this process trust the certificate as well as
     // the system's authorities.
     struct Trust {

@@ -1,23 +1,31 @@
-// Downloading a 200 MB file from a loopback server through the real
-// downloader, against `curl -o` from the same server in the same run. Each
-// download is a whole process (this program runs itself for ours), timed from
-// spawn to exit, best of five taken in turns. Ours flushes the file to disk
-// before it takes its name, so curl is also shown with that flush added. Then
-// the peak memory of each, measured by a small wrapper process.
+// Downloading a 200 MB file from loopback servers through the real
+// downloader, against `curl -o` from the same server in the same run: over
+// http (a sendfile server), and over https with the tests' TLS server, once
+// over HTTP/1.1 and once over HTTP/2. Each download is a whole process (this
+// program runs itself for ours), timed from spawn to exit, best of five taken
+// in turns. Ours flushes the file to disk before it takes its name, so curl is
+// also shown with that flush added. Then the peak memory of each, measured by
+// a small wrapper process.
 #include "BenchMain.h"
 #include "core/net/FSProgDL.h"
+#include "support/HttpTestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -119,8 +127,14 @@ double peakMb(const std::string& self, std::vector<std::string> command) {
     return std::stod(text) / 1024;
 }
 
-// Child mode: one download through the real component, to its end.
-int downloadOnce(const QString& address, const QString& target) {
+// Child mode: one download through the real component, to its end; `trusted`
+// names a certificate to trust besides the system's (empty: none).
+int downloadOnce(const QString& address, const QString& target, const QString& trusted) {
+    if (!trusted.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(trusted);
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
     FSProgDL download;
     QObject::connect(&download, &FSProgDL::downloadComplete, [] { QCoreApplication::exit(0); });
     QObject::connect(&download, &FSProgDL::downloadFailed, [](const QString& reason) {
@@ -216,19 +230,49 @@ bool sameBytes(const QString& a, const QString& b) {
     return true;
 }
 
-void run(const QString& folder, qint64 megabytes) {
-    QTemporaryDir dir(folder + "/download-bench-XXXXXX");
-    require(dir.isValid(), "cannot create the bench folder");
-    const QString source = dir.filePath("source.bin");
+// The tests' https servers, HTTP/1.1 and HTTP/2, serving `body` on a thread
+// of their own until the process ends.
+struct TlsServers {
+    std::string certificate;
+    std::string http1;
+    std::string http2;
+};
+
+TlsServers startTlsServers(const QByteArray& body) {
+    std::promise<TlsServers> started;
+    // A QThread: socket notifiers need its event dispatcher.
+    QThread* thread = QThread::create([&started, body] {
+        const TestCertificate certificate;
+        HttpTestServer http1(certificate.serverConfiguration());
+        http1.route("/a.mp3", HttpTestServer::Reply::ok(body));
+        HttpTestServer http2(certificate.serverConfiguration(), HttpTestServer::Reply::ok(body));
+        started.set_value({certificate.certificateFile().toStdString(),
+                           http1.url("/a.mp3").toString().toStdString(),
+                           http2.url("/a.mp3").toString().toStdString()});
+        QEventLoop().exec();
+    });
+    thread->start();
+    return started.get_future().get();
+}
+
+struct Case {
+    const char* name;
+    std::string address;
+    std::string certificate; // empty for http
+    std::vector<std::string> curlOptions;
+};
+
+void compare(const Case& c, const QString& source, const QTemporaryDir& dir, qint64 megabytes) {
     const QString oursFile = dir.filePath("ours.mp3");
     const QString curlFile = dir.filePath("curl.mp3");
-    writeSource(source, megabytes);
-    signal(SIGPIPE, SIG_IGN); // a client that goes early must not end the server
-    const FileServer server(source.toStdString());
-    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/a.mp3";
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::vector<std::string> oursCommand{self, "--fetch", address, oursFile.toStdString()};
-    const std::vector<std::string> curlCommand{"curl", "-s", "-o", curlFile.toStdString(), address};
+    const std::vector<std::string> oursCommand{self, "--fetch", c.address, oursFile.toStdString(),
+                                               c.certificate};
+    std::vector<std::string> curlCommand{"curl", "-s", "-o", curlFile.toStdString()};
+    if (!c.certificate.empty())
+        curlCommand.insert(curlCommand.end(), {"--cacert", c.certificate});
+    curlCommand.insert(curlCommand.end(), c.curlOptions.begin(), c.curlOptions.end());
+    curlCommand.push_back(c.address);
 
     Usage ours, curl;
     double curlFlushed = 1e300;
@@ -240,12 +284,13 @@ void run(const QString& folder, qint64 megabytes) {
     }
     require(sameBytes(source, oursFile) && sameBytes(source, curlFile),
             "a downloaded file differs from the served one");
-    std::printf("download of %lld MB over loopback, best of %d:\n"
-                "  ours %.3f s (cpu %.3f s), curl -o %.3f s (cpu %.3f s, %.3f s with its file "
-                "flushed)\n"
-                "  ratio %.3f, cpu %.3f, against the flushed file %.3f (goal <= 1.1)\n",
-                megabytes, Runs, ours.wall, ours.cpu, curl.wall, curl.cpu, curlFlushed,
-                ours.wall / curl.wall, ours.cpu / curl.cpu, ours.wall / curlFlushed);
+    std::printf(
+        "%s, download of %lld MB over loopback, best of %d:\n"
+        "  ours %.3f s (cpu %.3f s), curl -o %.3f s (cpu %.3f s, %.3f s with its file "
+        "flushed)\n"
+        "  ratio %.3f, cpu %.3f, against the flushed file %.3f (goal <= 1.1, https <= 1.3)\n",
+        c.name, megabytes, Runs, ours.wall, ours.cpu, curl.wall, curl.cpu, curlFlushed,
+        ours.wall / curl.wall, ours.cpu / curl.cpu, ours.wall / curlFlushed);
 
     const double floor = peakMb(self, {"true"});
     const double oursPeak = peakMb(self, oursCommand);
@@ -253,6 +298,26 @@ void run(const QString& folder, qint64 megabytes) {
     std::printf("  peak memory: ours %.1f MB, curl %.1f MB, difference %.1f MB (goal <= 30 MB;"
                 " a process that does nothing shows %.1f MB here)\n",
                 oursPeak, curlPeak, oursPeak - curlPeak, floor);
+    std::fflush(stdout);
+}
+
+void run(const QString& folder, qint64 megabytes) {
+    QTemporaryDir dir(folder + "/download-bench-XXXXXX");
+    require(dir.isValid(), "cannot create the bench folder");
+    const QString source = dir.filePath("source.bin");
+    writeSource(source, megabytes);
+    signal(SIGPIPE, SIG_IGN); // a client that goes early must not end the server
+    const FileServer server(source.toStdString());
+    QFile file(source);
+    require(file.open(QIODevice::ReadOnly), "cannot read " + source.toStdString());
+    const TlsServers tls = startTlsServers(file.readAll());
+    const Case cases[] = {
+        {"http", "http://127.0.0.1:" + std::to_string(server.port()) + "/a.mp3", "", {}},
+        {"https, HTTP/1.1", tls.http1, tls.certificate, {"--http1.1"}},
+        {"https, HTTP/2", tls.http2, tls.certificate, {"--http2"}},
+    };
+    for (const Case& c : cases)
+        compare(c, source, dir, megabytes);
 }
 
 } // namespace
@@ -263,8 +328,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     return runBenchmark("download-bench", [&] {
-        if (arguments.size() == 4 && arguments[1] == "--fetch")
-            return downloadOnce(arguments[2], arguments[3]);
+        if (arguments.size() == 5 && arguments[1] == "--fetch")
+            return downloadOnce(arguments[2], arguments[3], arguments[4]);
         run(arguments.value(1, QDir::tempPath()), arguments.value(2, "200").toLongLong());
         return 0;
     });

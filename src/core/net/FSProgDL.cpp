@@ -5,8 +5,11 @@
 namespace {
 constexpr int ProgressIntervalMs = 100;
 
-QString cannotWrite(const QString& path, const QString& why) {
-    return QStringLiteral("Cannot write \"%1\": %2").arg(path, why);
+// Qt reports ENOSPC as a resource error; any other failure with the system's text.
+QString cannotWrite(const QString& path, const QFileDevice& file) {
+    return QStringLiteral("Cannot write \"%1\": %2")
+        .arg(path, file.error() == QFileDevice::ResourceError ? QStringLiteral("the disk is full.")
+                                                              : file.errorString());
 }
 } // namespace
 
@@ -35,10 +38,13 @@ void FSProgDL::startDownload(const QString& address) {
     if (targetFile_.isEmpty())
         throw ComponentError(QStringLiteral("No file was given to download into."));
     auto file = std::make_unique<QSaveFile>(targetFile_);
-    if (!file->open(QIODevice::WriteOnly))
-        throw ComponentError(cannotWrite(targetFile_, file->errorString()));
+    // Unbuffered, so that a write fails at once with the system's reason
+    // instead of later in a flush that reports none.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw ComponentError(cannotWrite(targetFile_, *file));
     cancel();
     file_ = std::move(file);
+    startedTarget_ = targetFile_;
     complete_ = false;
     sinceProgress_.invalidate();
     get_.start(url);
@@ -51,16 +57,21 @@ void FSProgDL::cancel() {
 }
 
 // Written here, as it arrives, so that no more than the read buffer is held.
+// A short write is followed by another, which fails with the system's reason.
 void FSProgDL::write(const QByteArray& data) {
-    if (file_->write(data) != data.size())
-        return get_.fail(cannotWrite(file_->fileName(), file_->errorString()));
+    for (qsizetype at = 0; at < data.size();) {
+        const qint64 written = file_->write(data.constData() + at, data.size() - at);
+        if (written <= 0)
+            return get_.fail(cannotWrite(file_->fileName(), *file_));
+        at += written;
+    }
     reportProgress();
 }
 
 void FSProgDL::complete() {
     pendingProgress_.stop();
     const bool stored = file_->commit();
-    const QString failure = cannotWrite(file_->fileName(), file_->errorString());
+    const QString failure = cannotWrite(file_->fileName(), *file_);
     file_.reset();
     if (!stored)
         return emit downloadFailed(failure);

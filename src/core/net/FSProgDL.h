@@ -22,6 +22,9 @@ class FSProgDL : public QObject {
 
     void setTargetFile(const QString& path) { targetFile_ = path; }
     const QString& targetFile() const { return targetFile_; }
+    // The target of the download started last: the file that its progress
+    // and its failure are about, whatever targetFile() says by now.
+    const QString& startedTarget() const { return startedTarget_; }
     void setInactivityLimit(std::chrono::milliseconds limit) { get_.setInactivityLimit(limit); }
 
     // Downloads `address` into targetFile(). A refused address or an
@@ -53,6 +56,7 @@ class FSProgDL : public QObject {
     HttpGet get_;
     std::unique_ptr<QSaveFile> file_;
     QString targetFile_;
+    QString startedTarget_;
     bool complete_ = false;
     QElapsedTimer sinceProgress_;
     QTimer pendingProgress_;

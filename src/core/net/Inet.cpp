@@ -1,6 +1,8 @@
 #include "core/net/Inet.h"
 
 Inet::Inet(QObject* parent) : QObject(parent) {
+    // The document replaces the local copy, so a cut must never pass for its end.
+    get_.setCloseDelimitedAllowed(false);
     connect(&get_, &HttpGet::received, this, [this](const QByteArray& data) {
         if (document_.size() + data.size() > SizeLimit)
             return get_.fail(QStringLiteral("The catalogue is larger than %1 bytes; it was not "

@@ -8,6 +8,8 @@
 // The catalogue transfer: one document fetched whole into memory. Besides
 // every failure of HttpGet, a document larger than the size limit (1 MiB) is
 // a failure: a catalogue is a few kilobytes, anything far larger is not one.
+// The server must mark the end of the document (a length or chunks): a body
+// that ends with the connection is refused.
 class Inet : public QObject {
     Q_OBJECT
   public:

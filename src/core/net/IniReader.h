@@ -12,7 +12,8 @@
 //   only one searched and the first key of a name in it wins;
 // - one pair of matching quotes (' or ") around a value is removed;
 // - ";" lines, lines without "=" and keys before any section are never found;
-// - text is UTF-8 when valid (a byte-order mark skipped), else Windows-1252.
+// - text is decoded by decodeText() (a byte-order mark decides, else UTF-8
+//   when valid, else Windows-1252).
 // A missing file, section or key gives an empty text.
 class IniReader {
   public:

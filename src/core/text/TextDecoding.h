@@ -5,8 +5,9 @@
 #include <QString>
 
 // Text files from outside (playlists, the catalogue) come as UTF-8 or in the
-// Windows code page of the machine that wrote them: UTF-8 when the bytes are
-// valid UTF-8 (a leading byte-order mark dropped), otherwise Windows-1252.
+// Windows code page of the machine that wrote them. A byte-order mark decides
+// (UTF-8, UTF-16LE, UTF-16BE; the mark dropped); otherwise, and after a UTF-8
+// mark, the text is UTF-8 when the bytes are valid UTF-8, else Windows-1252.
 QString decodeText(QByteArrayView bytes);
 
 // The same text as UTF-8 bytes: `bytes` themselves when they are UTF-8.

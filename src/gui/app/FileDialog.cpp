@@ -28,7 +28,11 @@ FileDialog::FileDialog(FileChooser& chooser, FileDialogKind kind, QString filter
     : chooser_(chooser), kind_(kind), filter_(std::move(filter)) {}
 
 std::optional<QString> FileDialog::show() {
-    const std::optional<QString> chosen = chooser_.choose(kind_, filter_, fileName_);
+    return show(fileName_);
+}
+
+std::optional<QString> FileDialog::show(const QString& start) {
+    const std::optional<QString> chosen = chooser_.choose(kind_, filter_, start);
     if (chosen)
         fileName_ = *chosen;
     return chosen;

@@ -36,6 +36,8 @@ class FileDialog {
     // Shows the dialog modally and returns the chosen file name, or nothing
     // when the person cancelled: a cancel is never taken as a choice.
     std::optional<QString> show();
+    // The same, starting from `start` instead of the name chosen last.
+    std::optional<QString> show(const QString& start);
     const QString& fileName() const { return fileName_; }
     FileDialogKind kind() const { return kind_; }
     const QString& filter() const { return filter_; }

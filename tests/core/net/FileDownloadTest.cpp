@@ -1,5 +1,6 @@
 #include "core/ComponentError.h"
 #include "core/net/FSProgDL.h"
+#include "support/FileSizeLimit.h"
 #include "support/HttpTestServer.h"
 #include "support/TestFiles.h"
 
@@ -64,6 +65,9 @@ class FileDownloadTest : public QObject {
         QTest::newRow("chunked") << Reply::ok(body, Fault::Chunked);
         QTest::newRow("drip") << drip;
         QTest::newRow("empty file") << Reply::ok({});
+        Reply sameLengthTwice = Reply::ok(body);
+        sameLengthTwice.headers = {{"Content-Length", QByteArray::number(body.size())}};
+        QTest::newRow("the same length twice") << sameLengthTwice;
     }
     void completeBodiesArriveWhole() {
         QFETCH(Reply, reply);
@@ -83,18 +87,104 @@ class FileDownloadTest : public QObject {
         QCOMPARE(server.requests().value(0).headers.value("accept-encoding"), "identity");
     }
 
-    // Redirects between web addresses are followed.
-    void followsRedirects() {
+    // Chains are followed hop by hop, with absolute, rooted and relative
+    // addresses; the file's length is the final answer's, never that of a
+    // redirect's own body. Repeated, because a wrong hand-over between hops
+    // shows only now and then.
+    void followsRedirectChains_data() {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QString>("failure"); // empty: the file arrives
+        QTest::newRow("1 hop") << 1 << 25 << "";
+        QTest::newRow("3 hops") << 3 << 10 << "";
+        QTest::newRow("12 hops") << 12 << 5 << "";
+        QTest::newRow("20 hops, the most") << 20 << 2 << "";
+        QTest::newRow("21 hops") << 21 << 2 << "Too many redirects";
+        QTest::newRow("loop") << -1 << 2 << "Too many redirects";
+    }
+    void followsRedirectChains() {
+        QFETCH(int, hops);
+        QFETCH(int, runs);
+        QFETCH(QString, failure);
         HttpTestServer server;
-        const QByteArray body = pattern(5000);
-        server.route("/old.mp3", Reply::redirect("/new.mp3", 301));
-        server.route("/new.mp3", Reply::ok(body));
+        const QByteArray body = pattern(1024 * 1024);
+        const QByteArray page =
+            "<html><body>This file has moved.</body></html>" + QByteArray(120, ' ');
+        const int statuses[] = {301, 302, 303, 307, 308};
+        const int last = hops < 0 ? 3 : hops;
+        for (int n = 0; n < last; ++n) {
+            const QByteArray next = "/d/hop" + QByteArray::number(n + 1);
+            const QByteArray location = n % 3 == 0   ? server.url(next).toEncoded()
+                                        : n % 3 == 1 ? next
+                                                     : next.mid(3); // relative to /d/
+            Reply redirect = Reply::redirect(location, statuses[n % 5]);
+            redirect.body = page; // a length of its own
+            server.route("/d/hop" + QByteArray::number(n), redirect);
+        }
+        server.route("/d/hop" + QByteArray::number(last),
+                     hops < 0 ? Reply::redirect("/d/hop0") : Reply::ok(body));
+        for (int run = 0; run < runs; ++run) {
+            FSProgDL download;
+            download.setTargetFile(target());
+            download.startDownload(server.url("/d/hop0").toString());
+            const Outcome outcome = runToEnd(download);
+            if (failure.isEmpty()) {
+                QVERIFY2(outcome.completed, qPrintable(outcome.failure));
+                QCOMPARE(readBytes(target()), body);
+                QCOMPARE(download.totalBytes(), body.size());
+            } else {
+                QVERIFY2(outcome.failure.contains(failure), qPrintable(outcome.failure));
+                QVERIFY(files().isEmpty());
+            }
+        }
+        QCOMPARE(server.requests().size(), runs * (failure.isEmpty() ? hops + 1 : 21));
+    }
+
+    // A body the server compressed although "identity" was asked for is
+    // stored decoded and counted as decoded; a coding we cannot read, damaged
+    // data and a cut stream fail and keep the older file.
+    void decodesCompressedBodies_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("failure"); // empty: the decoded file arrives
+        const QByteArray body = pattern(600000);
+        Reply damaged = Reply::compressed(body, "gzip");
+        damaged.body[damaged.body.size() / 2] = char(damaged.body[damaged.body.size() / 2] ^ 0x55);
+        Reply twoMembers = Reply::compressed(body.first(1000), "gzip");
+        twoMembers.body += HttpTestServer::compress(body.sliced(1000), "gzip");
+        Reply cut = Reply::compressed(body, "gzip");
+        cut.body.chop(100);
+        Reply brotli = Reply::ok(body);
+        brotli.headers = {{"Content-Encoding", "br"}};
+        QTest::newRow("gzip") << Reply::compressed(body, "gzip") << "";
+        QTest::newRow("deflate") << Reply::compressed(body, "deflate") << "";
+        QTest::newRow("gzip, chunked") << Reply::compressed(body, "gzip", Fault::Chunked) << "";
+        QTest::newRow("gzip, ends at close")
+            << Reply::compressed(body, "gzip", Fault::NoLength) << "";
+        QTest::newRow("two gzip members") << twoMembers << "";
+        QTest::newRow("br") << brotli << "\"br\", which this program cannot read";
+        QTest::newRow("damaged") << damaged << "damaged";
+        QTest::newRow("cut") << cut << "ended before its end";
+    }
+    void decodesCompressedBodies() {
+        QFETCH(Reply, reply);
+        QFETCH(QString, failure);
+        HttpTestServer server;
+        server.route("/a.mp3", reply);
+        writeBytes(target(), "older file");
         FSProgDL download;
         download.setTargetFile(target());
-        download.startDownload(server.url("/old.mp3").toString());
+        download.startDownload(server.url("/a.mp3").toString());
         const Outcome outcome = runToEnd(download);
-        QVERIFY2(outcome.completed, qPrintable(outcome.failure));
-        QCOMPARE(readBytes(target()), body);
+        if (failure.isEmpty()) {
+            QVERIFY2(outcome.completed, qPrintable(outcome.failure));
+            QCOMPARE(readBytes(target()), pattern(600000));
+            QCOMPARE(download.bytesReceived(), 600000);
+            QCOMPARE(download.totalBytes(), 600000);
+        } else {
+            QVERIFY2(outcome.failure.contains(failure), qPrintable(outcome.failure));
+            QCOMPARE(readBytes(target()), QByteArray("older file"));
+        }
+        QCOMPARE(files(), QStringList{"tune.mp3"});
     }
 
     // Every failure is reported with its cause, leaves nothing under the
@@ -118,13 +208,17 @@ class FileDownloadTest : public QObject {
         QTest::newRow("reset mid-body") << Reply::ok(body, Fault::ResetAfter, 40000) << "";
         QTest::newRow("chunked, cut") << Reply::ok(body, Fault::ChunkedCut, 40000) << "";
         QTest::newRow("shorter than declared") << longer << "";
+        Reply twoLengths = Reply::ok(body);
+        twoLengths.headers = {{"Content-Length", "40000"}};
+        QTest::newRow("two different lengths") << twoLengths << "no single length";
         QTest::newRow("stalled") << Reply::ok(body, Fault::StallAfter, 40000)
                                  << "Nothing arrived from the server for 0.5 seconds";
         QTest::newRow("redirect to file:")
             << Reply::redirect("file:///etc/hostname") << "not a web address";
         QTest::newRow("redirect to ftp:")
             << Reply::redirect("ftp://127.0.0.1/a.mp3") << "not a web address";
-        QTest::newRow("redirect without end") << Reply::redirect("/a.mp3") << "";
+        QTest::newRow("redirect to data:")
+            << Reply::redirect("data:text/plain,hi") << "not a web address";
     }
     void failuresLeaveNoFile() {
         QFETCH(Reply, reply);
@@ -133,7 +227,9 @@ class FileDownloadTest : public QObject {
         server.route("/a.mp3", reply);
         writeBytes(target(), "older file");
         FSProgDL download;
-        download.setInactivityLimit(500ms);
+        // Only a stall may wait for the time-out; every other fault is seen at once.
+        download.setInactivityLimit(QTest::currentDataTag() == QLatin1String("stalled") ? 500ms
+                                                                                        : 60s);
         download.setTargetFile(target());
         download.startDownload(server.url("/a.mp3").toString());
         const Outcome outcome = runToEnd(download);
@@ -143,6 +239,21 @@ class FileDownloadTest : public QObject {
         QCOMPARE(readBytes(target()), QByteArray("older file"));
         QCOMPARE(files(), QStringList{"tune.mp3"});
         QVERIFY(!download.isRunning());
+    }
+
+    // A write that fails says what the system said and leaves nothing.
+    void writeFailureSaysWhy() {
+        HttpTestServer server;
+        server.route("/a.mp3", Reply::ok(pattern(300000)));
+        FSProgDL download;
+        download.setTargetFile(target());
+        const FileSizeLimit limit(100000);
+        download.startDownload(server.url("/a.mp3").toString());
+        const Outcome outcome = runToEnd(download);
+        QVERIFY2(outcome.failure.contains(QStringLiteral("File too large")) &&
+                     outcome.failure.contains(target()),
+                 qPrintable(outcome.failure));
+        QVERIFY(files().isEmpty());
     }
 
     void refusedConnectionIsReported() {
@@ -232,6 +343,46 @@ class FileDownloadTest : public QObject {
         QVERIFY(files().isEmpty());
         QTest::qWait(50);
         QVERIFY(failed.isEmpty());
+    }
+
+    // Over HTTP/2 the file arrives whole, the client keeping its windows
+    // small (Qt ignores the read buffer there); a stream cut by the server
+    // fails at once.
+    void http2_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("failure"); // empty: the file arrives
+        const QByteArray body = pattern(3 * 1024 * 1024);
+        Reply noLength = Reply::ok(body);
+        noLength.sendLength = false;
+        QTest::newRow("whole") << Reply::ok(body) << "";
+        QTest::newRow("no length") << noLength << "";
+        QTest::newRow("gzip") << Reply::compressed(body, "gzip") << "";
+        QTest::newRow("closed mid-stream")
+            << Reply::ok(body, Fault::CloseAfter, 500000) << "closed";
+        QTest::newRow("reset mid-stream") << Reply::ok(body, Fault::ResetAfter, 500000) << "closed";
+    }
+    void http2() {
+        QFETCH(Reply, reply);
+        QFETCH(QString, failure);
+        const TestCertificate certificate;
+        const TestCertificate::Trust trust(certificate);
+        HttpTestServer server(certificate.serverConfiguration(), reply);
+        FSProgDL download;
+        download.setInactivityLimit(60s);
+        download.setTargetFile(target());
+        download.startDownload(server.url("/a.mp3").toString());
+        const Outcome outcome = runToEnd(download);
+        QCOMPARE(server.http2Streams(), 1);
+        QCOMPARE(server.http2Windows().stream, 256 * 1024);
+        QCOMPARE(server.http2Windows().session, 512 * 1024);
+        if (failure.isEmpty()) {
+            QVERIFY2(outcome.completed, qPrintable(outcome.failure));
+            QCOMPARE(readBytes(target()), pattern(3 * 1024 * 1024));
+        } else {
+            QVERIFY2(outcome.failure.contains(failure, Qt::CaseInsensitive),
+                     qPrintable(outcome.failure));
+            QVERIFY(files().isEmpty());
+        }
     }
 
     // https works with a certificate the client trusts, fails with one it

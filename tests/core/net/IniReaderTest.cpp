@@ -3,6 +3,7 @@
 #include "core/ComponentError.h"
 #include "support/TestFiles.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -54,6 +55,16 @@ class IniReaderTest : public QObject {
         row("UTF-8 byte-order mark", "\xEF\xBB\xBF[s]\nk=v\n", "s", "k", "v");
         row("UTF-8 text", "[s]\nk=Caf\xC3\xA9\n", "s", "k", QStringLiteral("Café"));
         row("Windows-1252 text", "[s]\nk=Caf\xE9 \x80\n", "s", "k", QStringLiteral("Café €"));
+        row("UTF-8 byte-order mark, then a Windows-1252 byte",
+            "\xEF\xBB\xBF[Latest]\r\nName1=Caf\xE9\r\n", "Latest", "Name1", QStringLiteral("Café"));
+        const auto marked = [](QStringConverter::Encoding encoding) {
+            return QByteArray(QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(
+                QStringLiteral("[Latest]\r\nName1=Café ♫\r\n")));
+        };
+        row("UTF-16LE with its mark", marked(QStringConverter::Utf16LE), "Latest", "Name1",
+            QStringLiteral("Café ♫"));
+        row("UTF-16BE with its mark", marked(QStringConverter::Utf16BE), "Latest", "Name1",
+            QStringLiteral("Café ♫"));
         row("no line-length limit", "[s]\nk=" + QByteArray(100000, 'x') + "\n", "s", "k",
             QString(100000, u'x'));
     }

@@ -6,8 +6,11 @@
 #include "gui/app/Steps.h"
 #include "gui/panels/internet/TreeNodes.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QUrl>
 #include <algorithm>
 #include <optional>
 
@@ -107,18 +110,31 @@ void OmbriController::treeClick() {
     if (!entry)
         return;
     bar_->setVisible(true);
-    const std::optional<QString> target = context_.dialogs[QStringLiteral("dldir")].show();
-    if (!target)
-        return;
     reportingFailure(context_.messages, [&] {
         const QString address = reader_.readValue(localCopy_, entry->section, entry->addressKey);
+        const QString caption = TreeNodes::find(*tree_, key)->text(0);
+        FileDialog& dialog = context_.dialogs[QStringLiteral("dldir")];
+        const std::optional<QString> target = dialog.show(offeredName(dialog, address, caption));
+        if (!target)
+            return;
         if (address.trimmed().isEmpty())
-            throw ComponentError(QStringLiteral("The MP3 list gives no download address for "
-                                                "\"%1\".")
-                                     .arg(TreeNodes::find(*tree_, key)->text(0)));
+            throw ComponentError(
+                QStringLiteral("The MP3 list gives no download address for \"%1\".").arg(caption));
         dl_.setTargetFile(*target);
         dl_.startDownload(address);
     });
+}
+
+// The entry's own file name in the folder chosen last, so that a download
+// never offers to replace the one before.
+QString OmbriController::offeredName(const FileDialog& dialog, const QString& address,
+                                     const QString& caption) {
+    QString name = QUrl(address.trimmed()).fileName();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        name = QString(caption).replace(u'/', u'-') + QStringLiteral(".mp3");
+    if (dialog.fileName().isEmpty())
+        return name;
+    return QFileInfo(dialog.fileName()).dir().filePath(name);
 }
 
 // "N of M bytes", or "N bytes" and a busy bar while the size is unknown.
@@ -140,7 +156,8 @@ void OmbriController::showProgress() {
 void OmbriController::downloadFailed(const QString& reason) {
     bar_->setRange(0, BarSteps);
     bar_->setValue(0);
-    showError(QStringLiteral("The download into \"%1\" failed.\n%2").arg(dl_.targetFile(), reason));
+    showError(
+        QStringLiteral("The download into \"%1\" failed.\n%2").arg(dl_.startedTarget(), reason));
 }
 
 void OmbriController::showError(const QString& reason) {

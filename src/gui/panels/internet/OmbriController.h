@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+class FileDialog;
 class FloatProgressBar;
 class QLabel;
 class QPushButton;
@@ -14,7 +15,8 @@ class QTreeWidget;
 
 // The Ombri panel: "Retrieve MP3 List" fetches the catalogue, stores it as
 // the local copy and shows its latest files and picks; a click on one of them
-// downloads it into a file that the person names, with a bar and a byte count.
+// downloads it into a file that the person names (offered: the entry's own
+// file name), with a bar and a byte count.
 class OmbriController : public QObject {
     Q_OBJECT
   public:
@@ -25,6 +27,8 @@ class OmbriController : public QObject {
     void storeAndShow(const QByteArray& catalogue);
     void showCatalogue();
     void treeClick();
+    static QString offeredName(const FileDialog& dialog, const QString& address,
+                               const QString& caption);
     void showProgress();
     void downloadFailed(const QString& reason);
     void showError(const QString& reason);

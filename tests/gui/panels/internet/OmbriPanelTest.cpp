@@ -294,6 +294,57 @@ class OmbriPanelTest : public QObject {
         QVERIFY(w.t.messages->shown.isEmpty());
     }
 
+    // The dialog offers the entry's own file name (the last segment of its
+    // address, else its caption), in the folder chosen last, so that one
+    // download never offers to replace another.
+    void dialogOffersTheEntrysOwnName() {
+        HttpTestServer server;
+        server.route("/MP3s.ini",
+                     Reply::ok("[Latest]\r\nName1=Song one\r\nURL1=" +
+                               server.url("/files/first%20song.mp3?x=1").toEncoded() +
+                               "\r\nName2=AC/DC live\r\nURL2=" + server.url("/").toEncoded() +
+                               "\r\n[picks]\r\nName1=Song two\r\nURL1=" +
+                               server.url("/second.mp3").toEncoded() + "\r\n"));
+        OmbriWindow w(server);
+        w.retrieveList();
+        w.t.chooser->answer(target(QStringLiteral("mine.mp3")));
+        clickNode(w.tree(), "Name1");
+        clickNode(w.tree(), "Pick1"); // cancelled
+        clickNode(w.tree(), "Name2"); // cancelled
+        QCOMPARE(w.t.chooser->calls.size(), 3);
+        QCOMPARE(w.t.chooser->calls.at(0).start, QStringLiteral("first song.mp3"));
+        QCOMPARE(w.t.chooser->calls.at(1).start, target(QStringLiteral("second.mp3")));
+        QCOMPARE(w.t.chooser->calls.at(2).start, target(QStringLiteral("AC-DC live.mp3")));
+    }
+
+    // A failure names the file of its own download, also when a later click
+    // set another target and was refused.
+    void failureNamesItsOwnFile() {
+        HttpTestServer server;
+        server.route(
+            "/MP3s.ini",
+            Reply::ok("[Latest]\r\nName1=Song one\r\nURL1=" + server.url("/first.mp3").toEncoded() +
+                      "\r\nName2=Song two\r\nURL2=ftp://127.0.0.1/other.mp3\r\n"));
+        Reply cut = Reply::ok(pattern(100000), Fault::Drip);
+        cut.dripBytes = 10000;
+        cut.dripMs = 50;
+        cut.declaredLength = 200000;
+        server.route("/first.mp3", cut);
+        OmbriWindow w(server);
+        w.retrieveList();
+        w.t.chooser->answer(target(QStringLiteral("first.mp3")));
+        clickNode(w.tree(), "Name1");
+        w.t.chooser->answer(target(QStringLiteral("other.mp3")));
+        clickNode(w.tree(), "Name2");
+        QCOMPARE(w.t.messages->shown.size(), 1); // the refusal of ftp:
+        QTRY_COMPARE_WITH_TIMEOUT(w.t.messages->shown.size(), 2, 10000);
+        const QString text = w.t.messages->shown.at(1).text;
+        QVERIFY2(text.contains(target(QStringLiteral("first.mp3"))) &&
+                     !text.contains(QStringLiteral("other.mp3")),
+                 qPrintable(text));
+        QVERIFY(files().isEmpty());
+    }
+
     // Entries without a web address are refused with a message; nothing is requested.
     void entryWithoutWebAddressIsRefused_data() {
         QTest::addColumn<QByteArray>("url");

@@ -9,7 +9,7 @@ packages=(
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins zlib1g-dev
   libtag1-dev libmpg123-dev libmp3lame-dev libsndfile1-dev
-  libcdio-dev libcdio-paranoia-dev libburn-dev
+  libcdio-dev libcdio-paranoia-dev libburn-dev libxcb1-dev
   fonts-dejavu-core fonts-liberation2
   # https certificates; opening web links in the browser
   ca-certificates xdg-utils

@@ -2,13 +2,12 @@
 
 #include "gui/app/Artwork.h"
 #include "gui/app/Form1.h"
+#include "gui/app/ModalCloseFilter.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QScreen>
-#include <future>
 #include <memory>
 
 namespace {
@@ -47,13 +46,13 @@ int Module1::main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelta Pro"));
     QApplication::setDesktopFileName(QStringLiteral("quelta-pro"));
+    // The font database is read on this thread only, when the first control
+    // needs it: fontconfig cannot be started from two threads at once.
     substituteFonts();
-    // Reading the installed fonts needs no window: it runs beside the
-    // splash's own start instead of after it.
-    auto fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
 
     std::unique_ptr<QLabel> splash = showSplash();
     auto window = std::make_unique<Form1>(Services::real(), Form1::Build::AfterFirstPaint);
+    const ModalCloseFilter closeRequests(*window);
     // The splash is off the screen before the main window shows; freeing it
     // waits until the main window is on its way.
     splash->close();

@@ -128,18 +128,17 @@ struct Audio {
     // no such header follows.
     int freeLengthAt(qint64 at) {
         const uchar* first = at + 4 <= end ? window.at(at, 4) : nullptr;
-        if (!first || (first[2] >> 4) != 0 || !parseHeader(first, MinFreeLength))
+        const std::optional<Frame> probe = first ? parseHeader(first, MinFreeLength) : std::nullopt;
+        if (!probe || !probe->freeFormat)
             return 0;
+        const int padding = probe->length - MinFreeLength;
         for (int distance = MinFreeLength; distance <= MaxFreeLength; ++distance) {
             const uchar* next = at + distance + 4 <= end ? window.at(at + distance, 4) : nullptr;
             if (!next)
                 return 0;
             first = window.at(at, 4); // the window may have moved
-            if (next[0] == first[0] && next[1] == first[1] &&
-                (next[2] & 0xFC) == (first[2] & 0xFC)) {
-                const int padding = ((first[2] >> 1) & 1) * (((first[1] >> 1) & 3) == 3 ? 4 : 1);
+            if (next[0] == first[0] && next[1] == first[1] && (next[2] & 0xFC) == (first[2] & 0xFC))
                 return distance - padding;
-            }
         }
         return 0;
     }

@@ -7,13 +7,6 @@
 
 namespace {
 
-QStringList toPaths(const std::vector<std::string>& files) {
-    QStringList paths;
-    for (const std::string& file : files)
-        paths << QString::fromStdString(file);
-    return paths;
-}
-
 ItemOutcome describe(const QString& path) {
     Mp3Info info;
     try {
@@ -39,13 +32,14 @@ ItemOutcome describe(const QString& path) {
 } // namespace
 
 void addInfoCommands(CommandSet& commands, CLI::App&) {
-    auto files = std::make_shared<std::vector<std::string>>();
-    CLI::App* info = commands.addCommand(
-        nullptr, "info", "Show the MPEG details and the tags of MP3 files",
-        [files](Console& console) {
-            return ItemRunner(console).run(
-                toPaths(*files),
-                [](const QString& path, const ItemRunner::Progress&) { return describe(path); });
-        });
-    info->add_option("FILE", *files, "MP3 files")->required();
+    auto inputs = std::make_shared<InputOptions>();
+    CLI::App* info =
+        commands.addCommand(nullptr, "info", "Show the MPEG details and the tags of MP3 files",
+                            [inputs](Console& console) {
+                                return ItemRunner(console).run(
+                                    *inputs, [](const Item& item, const ItemRunner::Progress&) {
+                                        return describe(item.path);
+                                    });
+                            });
+    addInputOptions(info, *inputs, "MP3 files");
 }

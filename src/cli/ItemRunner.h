@@ -3,11 +3,38 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 
+#include <CLI/CLI.hpp>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
+
+// The inputs of a command that takes files, as its command line gives them.
+struct InputOptions {
+    std::vector<std::string> files;
+};
+
+// Where a command that turns each input into a file of its own writes it.
+struct OutputOptions {
+    enum class OnExist { Fail, Skip, Overwrite };
+    std::string output; // -o: the one output of a single input
+    std::string outDir; // --out-dir: instead of beside the input
+    OnExist onExist = OnExist::Fail;
+};
+
+// Adds the options that fill `inputs` (the files, as positional arguments).
+void addInputOptions(CLI::App* command, InputOptions& inputs, const std::string& description);
+// Adds -o, --out-dir and --on-exist.
+void addOutputOptions(CLI::App* command, OutputOptions& outputs);
+
+// One input as the work sees it.
+struct Item {
+    QString path;
+    QString output; // the file to write, when the command writes one per input
+};
 
 // What the work on one input produced: the records to print (in input order,
 // whatever order the work ran in), or the failure and its exit code.
@@ -37,14 +64,22 @@ class ItemRunner {
   public:
     // How far the work on the current input is, from 0 to 1.
     using Progress = std::function<void(double fraction)>;
-    using Work = std::function<ItemOutcome(const QString& path, const Progress& progress)>;
+    using Work = std::function<ItemOutcome(const Item& item, const Progress& progress)>;
 
     explicit ItemRunner(Console& console) : console_(console) {}
 
     // Inputs that are not regular files fail with exit code 3 before `work` sees them.
-    ExitCode run(const QStringList& paths, const Work& work);
+    ExitCode run(const InputOptions& inputs, const Work& work);
+    // The same for a command that writes one file per input: each item's
+    // output is beside its input (or in --out-dir) with `suffix` for its own,
+    // or -o for a single input; an existing output fails, is skipped or is
+    // replaced as --on-exist says.
+    ExitCode run(const InputOptions& inputs, const OutputOptions& outputs, const QString& suffix,
+                 const Work& work);
 
   private:
+    ExitCode runItems(const QList<Item>& items, const OutputOptions::OnExist onExist,
+                      const Work& work);
     void report(const QString& path, const ItemOutcome& outcome);
 
     Console& console_;

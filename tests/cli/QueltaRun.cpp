@@ -1,0 +1,41 @@
+#include "QueltaRun.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+QString queltaProgram() {
+    return QStringLiteral(QUELTA_CLI);
+}
+
+QueltaResult runQuelta(const QStringList& arguments, const QByteArray& input) {
+    QProcess process;
+    process.start(queltaProgram(), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    QueltaResult result;
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.err = "quelta did not finish normally: " + process.readAllStandardError();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QList<QJsonObject> QueltaResult::jsonLines() const {
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (!document.isObject())
+            QTest::qFail(("not a JSON object: " + line).constData(), __FILE__, __LINE__);
+        objects.append(document.object());
+    }
+    return objects;
+}

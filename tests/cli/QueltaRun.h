@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+// The built `quelta`, run as a process the way a script runs it.
+struct QueltaResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    // Standard output read as JSON Lines; a line that is not a JSON object fails the test.
+    QList<QJsonObject> jsonLines() const;
+};
+
+// Runs `quelta` with `arguments`, `input` on its standard input, and waits for it.
+QueltaResult runQuelta(const QStringList& arguments, const QByteArray& input = {});
+// The path of the built program, for tests that drive the process themselves.
+QString queltaProgram();

@@ -104,6 +104,8 @@ ExitCode ItemRunner::runItems(const QList<Item>& items, const OutputOptions::OnE
         else
             outcome = runOne(item, work, console_);
         report(item.path, outcome);
+        if (gather_ && outcome.failure == ExitCode::Done && !outcome.skipped)
+            gather_(item, outcome);
         if (outcome.failure != ExitCode::Done)
             common = (failed_ == 1 || common == outcome.failure) ? outcome.failure
                                                                  : ExitCode::SomeFailed;

@@ -66,7 +66,12 @@ class ItemRunner {
     using Progress = std::function<void(double fraction)>;
     using Work = std::function<ItemOutcome(const Item& item, const Progress& progress)>;
 
+    // Sees every input that was done, on the calling thread and in input
+    // order: for a command that gathers what all inputs gave into one output.
+    using Gather = std::function<void(const Item& item, const ItemOutcome& outcome)>;
+
     explicit ItemRunner(Console& console) : console_(console) {}
+    void setGather(Gather gather) { gather_ = std::move(gather); }
 
     // Inputs that are not regular files fail with exit code 3 before `work` sees them.
     ExitCode run(const InputOptions& inputs, const Work& work);
@@ -83,5 +88,6 @@ class ItemRunner {
     void report(const QString& path, const ItemOutcome& outcome);
 
     Console& console_;
+    Gather gather_;
     int done_ = 0, skipped_ = 0, failed_ = 0;
 };

@@ -71,7 +71,16 @@ struct SetOptions {
     }
 };
 
-// What a save of `edit` sets, as JSON and as words.
+QStringList tagNames(bool id3v1, bool id3v2) {
+    QStringList names;
+    if (id3v1)
+        names.append(QStringLiteral("id3v1"));
+    if (id3v2)
+        names.append(QStringLiteral("id3v2"));
+    return names;
+}
+
+// The values a save leaves in `info`.
 QJsonObject setValues(const Mp3Info& info) {
     return {{"artist", info.artist()},   {"album", info.album()},
             {"title", info.title()},     {"year", info.year()},
@@ -82,9 +91,7 @@ ItemOutcome setTags(const QString& path, const TagEdit& edit, bool addId3v2, boo
     Mp3Info info;
     if (auto failure = open(info, path))
         return *failure;
-    QStringList tags{QStringLiteral("id3v1")};
-    if (info.id3v2Tag() || addId3v2)
-        tags.append(QStringLiteral("id3v2"));
+    const QStringList tags = tagNames(true, info.id3v2Tag() || addId3v2);
     QList<Mp3Info::TextField> replaced;
     if (dryRun) {
         edit.applyTo(info);
@@ -119,15 +126,6 @@ ItemOutcome setTags(const QString& path, const TagEdit& edit, bool addId3v2, boo
                      .arg(path, replacedNames.join(QStringLiteral(", ")));
     }
     return ItemOutcome::done(json, plain);
-}
-
-QStringList tagNames(bool id3v1, bool id3v2) {
-    QStringList names;
-    if (id3v1)
-        names.append(QStringLiteral("id3v1"));
-    if (id3v2)
-        names.append(QStringLiteral("id3v2"));
-    return names;
 }
 
 ItemOutcome clearTags(const QString& path, bool id3v1, bool id3v2, bool dryRun) {

@@ -33,3 +33,4 @@ class CommandSet {
 // The nouns; each lives in a file of its own.
 void addInfoCommands(CommandSet& commands, CLI::App& app);
 void addTagCommands(CommandSet& commands, CLI::App& app);
+void addPlaylistCommands(CommandSet& commands, CLI::App& app);

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     CommandSet commands(app);
     addInfoCommands(commands, app);
     addTagCommands(commands, app);
+    addPlaylistCommands(commands, app);
 
     try {
         app.parse(argc, argv);

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -23,14 +22,6 @@ constexpr int Runs = 3;
 void require(bool condition, const QString& what) {
     if (!condition)
         throw std::runtime_error(what.toStdString());
-}
-
-void run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    require(process.waitForStarted(-1) && process.waitForFinished(-1) &&
-                process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-            program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
 }
 
 // An ID3v1 tag whose title and artist name the file's number.
@@ -47,8 +38,8 @@ QByteArray id3v1Tag(int number) {
 QStringList makeFiles(const QString& folder, int count) {
     const QString tone = folder + "/tone.wav";
     const QString original = folder + "/original.mp3";
-    run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "3", "sine", "440"});
-    run("lame", {"--quiet", "-b", "128", tone, original});
+    measure({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "3", "sine", "440"});
+    measure({"lame", "--quiet", "-b", "128", tone, original});
     QFile source(original);
     require(source.open(QIODevice::ReadOnly), "cannot read " + original);
     const QByteArray audio = source.readAll();

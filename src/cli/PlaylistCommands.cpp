@@ -1,6 +1,6 @@
 #include "cli/CommandSet.h"
 #include "cli/ItemRunner.h"
-#include "core/ComponentError.h"
+#include "cli/ListOutput.h"
 #include "core/text/ListFile.h"
 
 #include <QDir>
@@ -9,14 +9,14 @@
 
 namespace {
 
-// The files of `folder` and of the folders in it, each folder's entries in
-// name order.
+// The MP3 files of `folder` and of the folders in it, each folder's entries
+// in name order; a cover picture or a text beside them is no entry.
 void addFolder(const QString& folder, std::vector<std::string>& files) {
     for (const QFileInfo& entry :
          QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (entry.isDir())
             addFolder(entry.filePath(), files);
-        else
+        else if (entry.suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0)
             files.push_back(entry.filePath().toStdString());
     }
 }
@@ -90,35 +90,13 @@ void addNew(CommandSet& commands, CLI::App* playlist) {
     CLI::App* create = commands.addCommand(
         playlist, "new", "Write a playlist of files and of the files in folders, in name order",
         [options](Console& console) {
-            ListFile::Lines lines;
-            ItemRunner runner(console);
-            runner.setGather([&lines](const Item&, const ItemOutcome& outcome) {
-                lines.append(outcome.records.first().json["entry"].toString().toUtf8());
-            });
-            const ExitCode code = runner.run(
-                expandFolders(options->inputs), [](const Item& item, const ItemRunner::Progress&) {
+            return runIntoListFile(
+                console, expandFolders(options->inputs),
+                [](const Item& item, const ItemRunner::Progress&) {
                     const QString entry = QFileInfo(item.path).absoluteFilePath();
                     return ItemOutcome::done({{"type", "entry"}, {"entry", entry}}, {});
-                });
-            const QString output = QString::fromStdString(options->output);
-            if (code == ExitCode::Interrupted || (lines.isEmpty() && code != ExitCode::Done))
-                return code;
-            if (options->dryRun) {
-                console.record(
-                    {{"type", "summary"},
-                     {"output", output},
-                     {"entries", lines.size()},
-                     {"dryRun", true}},
-                    QStringLiteral("would write %1 entries to %2").arg(lines.size()).arg(output));
-                return code;
-            }
-            try {
-                ListFile::write(output, lines);
-            } catch (const ComponentError& e) {
-                console.error(output, e.reason());
-                return ExitCode::SomeFailed;
-            }
-            return code;
+                },
+                "entry", {QString::fromStdString(options->output), options->dryRun});
         });
     create->add_option("-o,--output", options->output, "The playlist to write (replaced)")
         ->required();

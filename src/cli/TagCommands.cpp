@@ -1,12 +1,13 @@
 #include "cli/CommandSet.h"
 #include "cli/ItemRunner.h"
+#include "cli/ListOutput.h"
 #include "cli/TagJson.h"
 #include "core/ComponentError.h"
+#include "core/RegularFile.h"
 #include "core/tags/Genres.h"
 #include "core/tags/Mp3Info.h"
 #include "core/tags/TagEdit.h"
 #include "core/tags/TagNaming.h"
-#include "core/text/ListFile.h"
 #include "core/text/TagExport.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringList>
+#include <unistd.h>
 
 namespace {
 
@@ -441,35 +443,10 @@ void addExport(CommandSet& commands, CLI::App* tag) {
     CLI::App* exportCommand = commands.addCommand(
         tag, "export", "Write the tags of MP3 files to a text file, six lines each",
         [options](Console& console) {
-            ListFile::Lines lines;
-            ItemRunner runner(console);
-            runner.setGather([&lines](const Item&, const ItemOutcome& outcome) {
-                for (const QJsonValue row : outcome.records.first().json["rows"].toArray())
-                    lines.append(row.toString().toUtf8());
-            });
-            const ExitCode code =
-                runner.run(options->inputs, [](const Item& item, const ItemRunner::Progress&) {
-                    return exportRows(item.path);
-                });
-            const QString output = QString::fromStdString(options->output);
-            if (lines.isEmpty() || code == ExitCode::Interrupted)
-                return code;
-            if (options->dryRun) {
-                console.record(
-                    {{"type", "summary"},
-                     {"output", output},
-                     {"lines", lines.size()},
-                     {"dryRun", true}},
-                    QStringLiteral("would write %1 lines to %2").arg(lines.size()).arg(output));
-                return code;
-            }
-            try {
-                ListFile::write(output, lines);
-            } catch (const ComponentError& e) {
-                console.error(output, e.reason());
-                return ExitCode::SomeFailed;
-            }
-            return code;
+            return runIntoListFile(
+                console, options->inputs,
+                [](const Item& item, const ItemRunner::Progress&) { return exportRows(item.path); },
+                "rows", {QString::fromStdString(options->output), options->dryRun});
         });
     exportCommand->add_option("-o,--output", options->output, "The text file to write (replaced)")
         ->required();
@@ -486,6 +463,18 @@ struct ImportLines {
 };
 
 std::optional<ImportLines> readImport(const QString& name, Console& console) {
+    if (name == "-" && isatty(STDIN_FILENO)) {
+        console.error({}, QStringLiteral("standard input is a terminal: pipe the lines in, or "
+                                         "name the file that holds them."));
+        return std::nullopt;
+    }
+    try {
+        if (name != "-")
+            requireRegularFile(name); // a pipe or a device by name could block
+    } catch (const ComponentError& e) {
+        console.error(name, e.reason());
+        return std::nullopt;
+    }
     QFile file;
     const bool opened = name == "-" ? file.open(stdin, QIODevice::ReadOnly)
                                     : (file.setFileName(name), file.open(QIODevice::ReadOnly));

@@ -48,10 +48,8 @@ void InfoCommandTest::exitCodes_data() {
 void InfoCommandTest::exitCodes() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
-    const QueltaResult result = runQuelta(arguments);
-    QCOMPARE(result.exitCode, exitCode);
-    if (exitCode != 0 && exitCode != 2)
-        QVERIFY2(!result.err.isEmpty(), "a failure says why on standard error");
+    const QString fault = exitCodeFault(arguments, exitCode);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void InfoCommandTest::detailsAgreeWithMp3info() {

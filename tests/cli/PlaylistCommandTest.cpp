@@ -23,7 +23,8 @@ class PlaylistCommandTest : public QObject {
 
 void PlaylistCommandTest::newWritesFilesAndFoldersInNameOrder() {
     QDir(dir_.path()).mkpath("music/b-folder");
-    for (const char* name : {"music/c.mp3", "music/a.mp3", "music/b-folder/z.mp3", "single.mp3"})
+    for (const char* name :
+         {"music/c.mp3", "music/a.MP3", "music/b-folder/z.mp3", "music/cover.jpg", "single.mp3"})
         fixtures_.file(name, "audio");
     const QString list = fixtures_.path("list.m3u");
     const QueltaResult dryRun =
@@ -35,7 +36,7 @@ void PlaylistCommandTest::newWritesFilesAndFoldersInNameOrder() {
         {"playlist", "new", "-o", list, fixtures_.path("single.mp3"), fixtures_.path("music")});
     QCOMPARE(result.exitCode, 0);
     const QByteArray root = dir_.path().toUtf8();
-    QCOMPARE(fileBytes(list), root + "/single.mp3\r\n" + root + "/music/a.mp3\r\n" + root +
+    QCOMPARE(fileBytes(list), root + "/single.mp3\r\n" + root + "/music/a.MP3\r\n" + root +
                                   "/music/b-folder/z.mp3\r\n" + root + "/music/c.mp3\r\n");
 }
 
@@ -91,10 +92,8 @@ void PlaylistCommandTest::exitCodes_data() {
 void PlaylistCommandTest::exitCodes() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
-    const QueltaResult result = runQuelta(arguments);
-    QCOMPARE(result.exitCode, exitCode);
-    if (exitCode != 0)
-        QVERIFY2(!result.err.isEmpty(), "a failure says why on standard error");
+    const QString fault = exitCodeFault(arguments, exitCode);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(PlaylistCommandTest)

@@ -39,3 +39,15 @@ QList<QJsonObject> QueltaResult::jsonLines() const {
     }
     return objects;
 }
+
+QString exitCodeFault(const QStringList& arguments, int expected) {
+    const QueltaResult result = runQuelta(arguments);
+    if (result.exitCode != expected)
+        return QStringLiteral("exit code %1 instead of %2: %3")
+            .arg(result.exitCode)
+            .arg(expected)
+            .arg(QString::fromUtf8(result.err));
+    if (expected != 0 && result.err.isEmpty())
+        return QStringLiteral("a failure without a reason on standard error");
+    return {};
+}

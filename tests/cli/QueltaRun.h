@@ -17,5 +17,9 @@ struct QueltaResult {
 
 // Runs `quelta` with `arguments`, `input` on its standard input, and waits for it.
 QueltaResult runQuelta(const QStringList& arguments, const QByteArray& input = {});
+// Runs `quelta` with `arguments` and says what is wrong with how it ended:
+// an exit code other than `expected`, or a failure without a reason on
+// standard error. Empty when nothing is.
+QString exitCodeFault(const QStringList& arguments, int expected);
 // The path of the built program, for tests that drive the process themselves.
 QString queltaProgram();

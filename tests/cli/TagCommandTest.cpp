@@ -189,10 +189,8 @@ void TagCommandTest::exitCodes_data() {
 void TagCommandTest::exitCodes() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
-    const QueltaResult result = runQuelta(arguments);
-    QCOMPARE(result.exitCode, exitCode);
-    if (exitCode != 0)
-        QVERIFY2(!result.err.isEmpty(), "a failure says why on standard error");
+    const QString fault = exitCodeFault(arguments, exitCode);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TagCommandTest::dryRunWritesNothing() {

@@ -70,10 +70,11 @@ class Mp3Info {
     // by openFile() (or written by the last writeTag()) goes into it too, in
     // full, replacing only its frames: the year every year frame the tag has.
     // A value left as it was read leaves its frame byte for byte, since it may
-    // be only what the ID3v1 tag made of the frame. No ID3v2 tag is ever added.
+    // be only what the ID3v1 tag made of the frame.
     // `intoId3v2` names fields that go into the ID3v2 tag whatever their
-    // value, and `addId3v2` adds an ID3v2.4 tag holding them to a file that
-    // has none: a user who names a field wants it in both tags.
+    // value (a user who names a field wants it in both tags), and `addId3v2`
+    // adds an ID3v2.4 tag holding them to a file that has none; without it no
+    // ID3v2 tag is ever added.
     // Returns the fields whose text the ID3v1 tag could not hold as given.
     QList<TextField> writeTag(const QList<Field>& intoId3v2 = {}, bool addId3v2 = false);
 

@@ -34,3 +34,5 @@ class CommandSet {
 void addInfoCommands(CommandSet& commands, CLI::App& app);
 void addTagCommands(CommandSet& commands, CLI::App& app);
 void addPlaylistCommands(CommandSet& commands, CLI::App& app);
+void addConvertCommands(CommandSet& commands, CLI::App& app);
+void addNetCommands(CommandSet& commands, CLI::App& app);

@@ -14,6 +14,7 @@ constexpr const char* exitCodes = R"(Exit codes:
   4    drive or disc
   5    network
   6    verification found a difference
+  7    an address refused (not http or https, or a redirect from https to http)
   130  interrupted (SIGINT, SIGTERM))";
 
 } // namespace
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     addInfoCommands(commands, app);
     addTagCommands(commands, app);
     addPlaylistCommands(commands, app);
+    addConvertCommands(commands, app);
+    addNetCommands(commands, app);
 
     try {
         app.parse(argc, argv);

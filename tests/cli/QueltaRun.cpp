@@ -26,6 +26,29 @@ QueltaResult runQuelta(const QStringList& arguments, const QByteArray& input) {
     return result;
 }
 
+QueltaResult runQueltaServing(const QStringList& arguments,
+                              const QHash<QString, QString>& environment) {
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (auto [name, value] : environment.asKeyValueRange())
+        variables.insert(name, value);
+    process.setProcessEnvironment(variables);
+    process.start(queltaProgram(), arguments);
+    process.closeWriteChannel();
+    QueltaResult result;
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000) ||
+        process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.err = "quelta did not finish normally: " + process.readAllStandardError();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
 QList<QJsonObject> QueltaResult::jsonLines() const {
     QList<QJsonObject> objects;
     for (const QByteArray& line : out.split('\n')) {

@@ -32,3 +32,4 @@ class CommandSet {
 
 // The nouns; each lives in a file of its own.
 void addInfoCommands(CommandSet& commands, CLI::App& app);
+void addCdCommands(CommandSet& commands, CLI::App& app);

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
 
     CommandSet commands(app);
     addInfoCommands(commands, app);
+    addCdCommands(commands, app);
 
     try {
         app.parse(argc, argv);

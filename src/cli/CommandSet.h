@@ -36,3 +36,4 @@ void addTagCommands(CommandSet& commands, CLI::App& app);
 void addPlaylistCommands(CommandSet& commands, CLI::App& app);
 void addConvertCommands(CommandSet& commands, CLI::App& app);
 void addNetCommands(CommandSet& commands, CLI::App& app);
+void addCdCommands(CommandSet& commands, CLI::App& app);

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     addPlaylistCommands(commands, app);
     addConvertCommands(commands, app);
     addNetCommands(commands, app);
+    addCdCommands(commands, app);
 
     try {
         app.parse(argc, argv);

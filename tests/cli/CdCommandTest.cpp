@@ -1,5 +1,6 @@
 #include "QueltaRun.h"
 #include "support/AudioDiscImage.h"
+#include "support/CdAudioFixtures.h"
 #include "support/TestFiles.h"
 #include "support/Tools.h"
 
@@ -27,6 +28,9 @@ class CdCommandTest : public QObject {
     void exitCodes_data();
     void exitCodes();
     void interruptLeavesNoPartialFile();
+    void burnWritesAnImageCdParanoiaReads();
+    void burnRefusals_data();
+    void burnRefusals();
 
   private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -89,7 +93,7 @@ void CdCommandTest::ripsEqualCdParanoiasReading() {
     QCOMPARE(records[0]["track"].toInt(), 3); // in the order asked for
     for (int track : {1, 3}) {
         const QString reference = out.filePath("reference.wav");
-        runToolOrThrow("cd-paranoia", {"-d", cue_, "-w", QString::number(track), reference});
+        runToolOrThrow("cd-paranoia", {"-c", "-d", cue_, "-w", QString::number(track), reference});
         QCOMPARE(
             readBytes(out.filePath(QStringLiteral("Album - %1.wav").arg(track, 2, 10, QChar('0')))),
             readBytes(reference));
@@ -197,6 +201,74 @@ void CdCommandTest::interruptLeavesNoPartialFile() {
     QVERIFY(quelta.waitForFinished(30000));
     QCOMPARE(quelta.exitCode(), 130);
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// An image burned from WAVs of odd lengths (one shorter than four seconds)
+// gives each source back through cd-paranoia, then the silence up to its
+// whole sectors, or up to four seconds; a simulated
+// burn writes nothing.
+void CdCommandTest::burnWritesAnImageCdParanoiaReads() {
+    QTemporaryDir work;
+    const QList<qint64> frames{44100 * 5 + 3, 588 * 10 + 1, 44100 * 4 + 588};
+    QStringList wavs;
+    QList<QByteArray> samples;
+    for (int i = 0; i < frames.size(); ++i) {
+        wavs << work.filePath(QStringLiteral("in%1.wav").arg(i));
+        samples << writeCdWav(wavs.last(), frames[i], 10 + i);
+    }
+    const QString images = work.filePath("images");
+    const QueltaResult simulated =
+        runQuelta(QStringList{"cd", "burn", "--simulate", "--image", images} + wavs);
+    QCOMPARE(simulated.exitCode, 0);
+    QVERIFY(!QFileInfo::exists(images));
+
+    const QueltaResult result =
+        runQuelta(QStringList{"--json", "cd", "burn", "--image", images} + wavs);
+    QCOMPARE(result.exitCode, 0);
+    const QList<QJsonObject> records = result.jsonLines();
+    QCOMPARE(records.size(), 4);
+    QCOMPARE(records[1]["path"].toString(), wavs[1]);
+    QCOMPARE(records[1]["sectors"].toInt(), 300); // padded to four seconds
+    const QString cue = records.last()["image"].toString();
+    QCOMPARE(QFileInfo(cue).path(), images);
+    for (int track = 1; track <= 3; ++track) {
+        const QString back = work.filePath("back.wav");
+        runToolOrThrow("cd-paranoia", {"-c", "-d", cue, "-Z", "-w", QString::number(track), back});
+        const QByteArray got = wavSamples(back);
+        QCOMPARE(got.size(), records[track - 1]["sectors"].toInt() * 2352);
+        QVERIFY(got.startsWith(samples[track - 1]));
+        QCOMPARE(got.mid(samples[track - 1].size()).count('\0'),
+                 got.size() - samples[track - 1].size());
+    }
+}
+
+void CdCommandTest::burnRefusals_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    const QString wav = path("burn.wav");
+    writeCdWav(wav, 44100, 9);
+    const QString mono = path("mono.wav");
+    writeBytes(mono, "RIFF not really a wave file");
+    const QString images = path("refused");
+    QTest::newRow("a file that is no CD WAV among good ones")
+        << QStringList{"cd", "burn", "--image", images, wav, mono} << 3;
+    QTest::newRow("missing file") << QStringList{"cd",   "burn", "--image",
+                                                 images, wav,    path("none.wav")}
+                                  << 3;
+    QTest::newRow("no such recorder") << QStringList{"cd", "burn", "--device", "999", wav} << 3;
+    QTest::newRow("an image is no recorder")
+        << QStringList{"cd", "burn", "--device", cue_, wav} << 2;
+    QTest::newRow("both recorders")
+        << QStringList{"cd", "burn", "--device", "1", "--image", images, wav} << 2;
+    QTest::newRow("dry run") << QStringList{"cd", "burn", "-n", "--image", images, wav} << 0;
+}
+
+void CdCommandTest::burnRefusals() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const QueltaResult result = runQuelta(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(!QFileInfo::exists(path("refused")));
 }
 
 QTEST_GUILESS_MAIN(CdCommandTest)

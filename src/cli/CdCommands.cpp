@@ -7,6 +7,7 @@
 #include "core/cd/BurnRecorder.h"
 #include "core/cd/CdSources.h"
 #include "core/cd/CdioDisc.h"
+#include "core/cd/DiscIdentity.h"
 #include "core/cd/DiscImageRecorder.h"
 #include "core/cd/RecorderDevices.h"
 #include "core/cd/TrackFileNames.h"
@@ -70,6 +71,10 @@ QList<CdioDisc::TocTrack> tableOfContents(const CdioDisc& disc) {
     }
 }
 
+QString hex8(quint32 value) {
+    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
+}
+
 QString textAt(const QList<QString>& texts, int track) {
     return texts.value(track - 1);
 }
@@ -119,6 +124,35 @@ ExitCode listTracks(Console& console, const QString& name) {
             plain += QStringLiteral(" / ") + performer;
         console.record(json, plain);
     }
+    return ExitCode::Done;
+}
+
+// ---- cd id
+
+ExitCode showIdentity(Console& console, const QString& name) {
+    const OpenDisc opened = openDisc(name);
+    tableOfContents(*opened.disc); // a drive without a disc fails here, as a disc failure
+    DiscIdentity identity;
+    try {
+        identity = identifyDisc(discTocOf(*opened.disc));
+    } catch (const ComponentError& e) {
+        throw CommandFailure{ExitCode::Device, e.reason()};
+    }
+    console.record({{"type", "disc"},
+                    {"path", opened.source.source},
+                    {"tracks", identity.trackCount},
+                    {"musicBrainz", identity.musicBrainz},
+                    {"freedb", identity.freedb},
+                    {"accurateRip1", hex8(identity.accurateRip1)},
+                    {"accurateRip2", hex8(identity.accurateRip2)},
+                    {"accurateRipPath", identity.accurateRipPath()},
+                    {"submissionUrl", identity.submissionUrl}},
+                   QStringLiteral("MusicBrainz disc ID  %1\nFreeDB ID            %2\n"
+                                  "AccurateRip IDs      %3 %4\nAccurateRip entry    %5\n"
+                                  "Submit at            %6")
+                       .arg(identity.musicBrainz, identity.freedb, hex8(identity.accurateRip1),
+                            hex8(identity.accurateRip2), identity.accurateRipPath(),
+                            identity.submissionUrl));
     return ExitCode::Done;
 }
 
@@ -228,18 +262,24 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
             console.progress(item.output, fraction,
                              fraction > 0.01 ? elapsed * (1 - fraction) / fraction : -1);
         };
-        const bool written =
+        const std::optional<TrackChecksums> sums =
             ripTrackToWav(*opened.disc, track, item.output,
                           options.paranoia || !opened.source.image, Interrupt::token(), progress);
         console.endProgress();
-        if (!written)
+        if (!sums)
             return ExitCode::Interrupted;
         console.record({{"type", "track"},
                         {"path", path},
                         {"track", item.number},
                         {"file", item.output},
-                        {"sectors", track.sectors}},
-                       QStringLiteral("Track %1 -> %2").arg(item.number, 2).arg(item.output));
+                        {"sectors", track.sectors},
+                        {"crc32", hex8(sums->crc32())},
+                        {"accurateRipV1", hex8(sums->accurateRipV1())},
+                        {"accurateRipV2", hex8(sums->accurateRipV2())}},
+                       QStringLiteral("Track %1 -> %2  CRC32 %3  AccurateRip v1 %4 v2 %5")
+                           .arg(item.number, 2)
+                           .arg(item.output, hex8(sums->crc32()), hex8(sums->accurateRipV1()),
+                                hex8(sums->accurateRipV2())));
         return ExitCode::Done;
     } catch (const ComponentError& e) {
         console.endProgress();
@@ -479,6 +519,18 @@ void addCdCommands(CommandSet& commands, CLI::App&) {
                         return guarded(console, name, [&] { return listTracks(console, name); });
                     })
         ->add_option("DRIVE", *tracksSource, "A drive's number or device, or a CUE sheet")
+        ->required();
+
+    auto idSource = std::make_shared<std::string>();
+    commands
+        .addCommand(cd, "id",
+                    "Show the disc IDs of a disc or a CUE/BIN image (MusicBrainz, "
+                    "FreeDB, AccurateRip)",
+                    [idSource](Console& console) {
+                        const QString name = QString::fromStdString(*idSource);
+                        return guarded(console, name, [&] { return showIdentity(console, name); });
+                    })
+        ->add_option("DRIVE", *idSource, "A drive's number or device, or a CUE sheet")
         ->required();
 
     addRipCommand(commands, cd);

@@ -12,6 +12,10 @@
 #include <csignal>
 
 namespace {
+QString python(const QString& script) {
+    return QString::fromUtf8(runToolOrThrow("/usr/bin/python3", {"-c", script})).trimmed();
+}
+
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -25,6 +29,7 @@ class CdCommandTest : public QObject {
     void tracksAgreeWithCdParanoia();
     void ripsEqualCdParanoiasReading();
     void drivesNumberTheImages();
+    void idAgreesWithLibdiscid();
     void exitCodes_data();
     void exitCodes();
     void interruptLeavesNoPartialFile();
@@ -99,6 +104,20 @@ void CdCommandTest::ripsEqualCdParanoiasReading() {
             readBytes(reference));
         QFile::remove(reference);
     }
+    // The checksums taken while reading, against whipper's AccurateRip module and zlib.
+    for (const QJsonObject& record : records) {
+        const QStringList reference =
+            python(QStringLiteral("import accuraterip, zlib, wave; "
+                                  "v1, v2 = accuraterip.compute('%1', %2, 3); w = wave.open('%1'); "
+                                  "print('%08x %08x %08x' % (v1, v2, "
+                                  "zlib.crc32(w.readframes(w.getnframes()))))")
+                       .arg(record["file"].toString())
+                       .arg(record["track"].toInt()))
+                .split(' ');
+        QCOMPARE((QStringList{record["accurateRipV1"].toString(),
+                              record["accurateRipV2"].toString(), record["crc32"].toString()}),
+                 reference);
+    }
     // A pattern with the fields; a "/" in a title names no folder.
     const QueltaResult named =
         runQuelta({"cd", "rip", cue_, "--tracks", "1", "-o", out.filePath("{track}-{title}.wav")});
@@ -130,6 +149,32 @@ void CdCommandTest::drivesNumberTheImages() {
     QCOMPARE(byNumber.exitCode, 0);
     QCOMPARE(byNumber.jsonLines().size(), 1);
     QCOMPARE(byNumber.jsonLines()[0]["sectors"].toInt(), 3);
+}
+
+// The IDs of the image's table of contents (its tracks' sectors, laid end
+// to end) as libdiscid's Python binding computes them.
+void CdCommandTest::idAgreesWithLibdiscid() {
+    const QueltaResult result = runQuelta({"--json", "cd", "id", cue_});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.jsonLines().size(), 1);
+    const QJsonObject disc = result.jsonLines().first();
+    QStringList offsets;
+    int start = 150;
+    for (const QByteArray& samples : sources_) {
+        offsets << QString::number(start);
+        start += int(paddedToSectors(samples).size() / 2352);
+    }
+    const QStringList reference =
+        python(QStringLiteral("import libdiscid; d = libdiscid.put(1, 3, %1, [%2]); "
+                              "print(d.id, d.freedb_id, d.submission_url)")
+                   .arg(start)
+                   .arg(offsets.join(',')))
+            .split(' ');
+    QCOMPARE((QStringList{disc["musicBrainz"].toString(), disc["freedb"].toString(),
+                          disc["submissionUrl"].toString()}),
+             reference);
+    QVERIFY(disc["accurateRipPath"].toString().endsWith(
+        QStringLiteral("-%1.bin").arg(disc["freedb"].toString())));
 }
 
 void CdCommandTest::exitCodes_data() {

@@ -1,6 +1,7 @@
 #include "core/cd/DiscIdentity.h"
 
 #include "core/ComponentError.h"
+#include "core/cd/CdioDisc.h"
 
 #include <discid/discid.h>
 #include <memory>
@@ -23,6 +24,14 @@ QString hex8(quint32 value) {
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
 }
 } // namespace
+
+DiscToc discTocOf(const CdioDisc& disc) {
+    DiscToc toc;
+    for (const CdioDisc::TocTrack& track : disc.tracks())
+        toc.starts.append(track.first);
+    toc.leadOut = disc.leadOut();
+    return toc;
+}
 
 QString DiscIdentity::accurateRipPath() const {
     return QStringLiteral("%1/%2/%3/dBAR-%4-%5-%6-%7.bin")

@@ -12,6 +12,11 @@ struct DiscToc {
     int leadOut = 0;
 };
 
+class CdioDisc;
+// The table of contents of an opened disc; throws a ComponentError when it
+// cannot be read.
+DiscToc discTocOf(const CdioDisc& disc);
+
 // Who a disc is: its MusicBrainz disc ID and FreeDB ID (from libdiscid) and
 // its two AccurateRip disc numbers: the sum of the track starts and the
 // lead-out, and the sum of each start (at least 1) times its track number

@@ -10,12 +10,16 @@
 #include "core/cd/DiscIdentity.h"
 #include "core/cd/DiscImageRecorder.h"
 #include "core/cd/RecorderDevices.h"
+#include "core/cd/RipLog.h"
+#include "core/cd/RippedCueSheet.h"
 #include "core/cd/TrackFileNames.h"
 #include "core/cd/TrackRip.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <memory>
 #include <optional>
@@ -190,6 +194,8 @@ struct RipOptions {
     std::string tracks;
     OutputOptions outputs;
     bool paranoia = false; // images too; drives always
+    bool cue = false;
+    bool log = false;
     bool dryRun = false;
 };
 
@@ -240,9 +246,73 @@ QList<RipItem> planRip(const OpenDisc& opened, const RipOptions& options) {
     return items;
 }
 
+RipLog startLog(const OpenDisc& opened, const RipOptions& options) {
+    RipLog log;
+    log.program = QStringLiteral("Quelta Pro ") + QCoreApplication::applicationVersion();
+    log.drive = QStringLiteral("%1 (%2)").arg(opened.source.name, opened.source.source);
+    log.paranoia = options.paranoia || !opened.source.image;
+    if (options.cue || options.log) {
+        log.toc = tableOfContents(*opened.disc);
+        try {
+            log.identity = identifyDisc(discTocOf(*opened.disc));
+        } catch (const ComponentError& e) {
+            throw CommandFailure{ExitCode::Device, e.reason()};
+        }
+    }
+    return log;
+}
+
+// Writes `bytes` as `path`, whole or not at all; false, said why, when it cannot.
+bool writeWhole(Console& console, const QString& path, const QByteArray& bytes,
+                OutputOptions::OnExist onExist) {
+    if (QFileInfo::exists(path) && onExist != OutputOptions::OnExist::Overwrite) {
+        if (onExist == OutputOptions::OnExist::Skip)
+            return true;
+        console.error(path, QStringLiteral("It exists; --on-exist overwrite replaces it."));
+        return false;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        console.record({{"type", "file"}, {"path", path}}, QStringLiteral("Wrote ") + path);
+        return true;
+    }
+    console.error(path, QStringLiteral("Cannot write it: ") + file.errorString());
+    return false;
+}
+
+// The CUE sheet and the log beside the tracks, named after the disc.
+bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& options,
+                   const RipLog& log) {
+    if (log.tracks.isEmpty() || (!options.cue && !options.log))
+        return true;
+    QString folder = QString::fromStdString(options.outputs.outDir);
+    for (const RipLog::Track& track : log.tracks)
+        if (folder.isEmpty() && !track.file.isEmpty())
+            folder = QFileInfo(track.file).path();
+    const QString base = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
+                             .filePath(discName(opened, opened.disc->cdText()).replace('/', '-'));
+    bool written = true;
+    if (options.cue) {
+        QList<RippedTrackFile> files;
+        for (const RipLog::Track& track : log.tracks)
+            if (!track.file.isEmpty())
+                files.append({track.number, track.file});
+        written =
+            writeWhole(console, base + QStringLiteral(".cue"),
+                       rippedCueSheet(base + QStringLiteral(".cue"), files, opened.disc->cdText()),
+                       options.outputs.onExist);
+    }
+    if (options.log)
+        written = writeWhole(console, base + QStringLiteral(".log"), log.text(),
+                             options.outputs.onExist) &&
+                  written;
+    return written;
+}
+
 // Reads one track; returns the failure's exit code, Done when written.
 ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
-                const RipOptions& options) {
+                const RipOptions& options, RipLog::Track& logged) {
+    logged = {item.number, {}, 0, 0, 0, QStringLiteral("not written")};
     const OutputOptions::OnExist onExist = options.outputs.onExist;
     const QString& path = opened.source.source;
     if (QFileInfo::exists(item.output) && onExist != OutputOptions::OnExist::Overwrite) {
@@ -268,6 +338,8 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
         console.endProgress();
         if (!sums)
             return ExitCode::Interrupted;
+        logged = {item.number,           item.output,           sums->crc32(),
+                  sums->accurateRipV1(), sums->accurateRipV2(), QStringLiteral("not verified")};
         console.record({{"type", "track"},
                         {"path", path},
                         {"track", item.number},
@@ -284,6 +356,7 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
     } catch (const ComponentError& e) {
         console.endProgress();
         console.error(path, QStringLiteral("Track %1: %2").arg(item.number).arg(e.reason()));
+        logged.result = QStringLiteral("failed: ") + e.reason();
         return ExitCode::Device;
     }
 }
@@ -305,15 +378,20 @@ ExitCode rip(Console& console, const QString& name, const RipOptions& options) {
     }
     int done = 0;
     std::optional<ExitCode> failure;
+    RipLog log = startLog(opened, options);
     for (const RipItem& item : items) {
-        const ExitCode result = ripOne(console, opened, item, options);
+        RipLog::Track logged;
+        const ExitCode result = ripOne(console, opened, item, options, logged);
         if (result == ExitCode::Interrupted || Interrupt::requested())
             return ExitCode::Interrupted;
+        log.tracks.append(logged);
         if (result == ExitCode::Done)
             ++done;
         else if (!failure || *failure != result)
             failure = failure ? ExitCode::SomeFailed : result;
     }
+    if (!writeRipFiles(console, opened, options, log))
+        failure = ExitCode::SomeFailed;
     if (!failure)
         return ExitCode::Done;
     return done > 0 ? ExitCode::SomeFailed : *failure;
@@ -340,6 +418,9 @@ void addRipCommand(CommandSet& commands, CLI::App* cd) {
     command->get_option("--out-dir")->description("Write the tracks into this folder");
     command->add_flag("--paranoia", options->paranoia,
                       "Read images through full paranoia too, as drives are read");
+    command->add_flag("--cue", options->cue, "Write a CUE sheet of the tracks' files beside them");
+    command->add_flag("--log", options->log,
+                      "Write a log of the rip (drive, TOC, disc IDs, checksums) beside the tracks");
     command->add_flag("-n,--dry-run", options->dryRun, "Print the files that would be written");
 }
 
@@ -505,6 +586,26 @@ void addBurnCommand(CommandSet& commands, CLI::App* cd) {
                       "Check the files and print what would be written");
 }
 
+// ---- cd check-log
+
+ItemOutcome checkLog(const Item& item) {
+    QFile file(item.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ItemOutcome::failed(ExitCode::BadInput, file.errorString());
+    switch (checkRipLog(file.readAll())) {
+    case RipLogCheck::Intact:
+        return ItemOutcome::done({{"type", "file"}, {"intact", true}},
+                                 item.path + QStringLiteral(": intact"));
+    case RipLogCheck::Edited:
+        return ItemOutcome::failed(ExitCode::Mismatch,
+                                   QStringLiteral("The log was changed after it was written."));
+    case RipLogCheck::NoChecksum:
+        break;
+    }
+    return ItemOutcome::failed(ExitCode::BadInput,
+                               QStringLiteral("No rip log: it ends with no log checksum."));
+}
+
 } // namespace
 
 void addCdCommands(CommandSet& commands, CLI::App&) {
@@ -535,4 +636,15 @@ void addCdCommands(CommandSet& commands, CLI::App&) {
 
     addRipCommand(commands, cd);
     addBurnCommand(commands, cd);
+
+    auto logs = std::make_shared<InputOptions>();
+    addInputOptions(
+        commands.addCommand(cd, "check-log", "Tell whether rip logs are as they were written",
+                            [logs](Console& console) {
+                                return ItemRunner(console).run(
+                                    *logs, [](const Item& item, const ItemRunner::Progress&) {
+                                        return checkLog(item);
+                                    });
+                            }),
+        *logs, "Rip logs");
 }

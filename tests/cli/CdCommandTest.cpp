@@ -30,6 +30,7 @@ class CdCommandTest : public QObject {
     void ripsEqualCdParanoiasReading();
     void drivesNumberTheImages();
     void idAgreesWithLibdiscid();
+    void cueAndLogBesideTheTracks();
     void exitCodes_data();
     void exitCodes();
     void interruptLeavesNoPartialFile();
@@ -175,6 +176,49 @@ void CdCommandTest::idAgreesWithLibdiscid() {
              reference);
     QVERIFY(disc["accurateRipPath"].toString().endsWith(
         QStringLiteral("-%1.bin").arg(disc["freedb"].toString())));
+}
+
+// The rip's CUE sheet lays the WAVs out as the image's tracks lie, as cdrdao
+// reads both; the log is intact as written and an edit of one character shows.
+void CdCommandTest::cueAndLogBesideTheTracks() {
+    QTemporaryDir out;
+    const QueltaResult result =
+        runQuelta({"cd", "rip", cue_, "--cue", "--log", "--out-dir", out.path()});
+    QCOMPARE(result.exitCode, 0);
+    const QString sheet = out.filePath("Album.cue");
+    const QString log = out.filePath("Album.log");
+    const auto layout = [](const QString& cue) {
+        ToolResult toc = runTool("cdrdao", {"show-toc", QFileInfo(cue).fileName()}, 60000);
+        QStringList lines;
+        for (const QByteArray& line : (toc.out + toc.err).split('\n'))
+            if (line.contains("START") || line.contains("END"))
+                lines << QString::fromUtf8(line.trimmed());
+        return lines;
+    };
+    QDir::setCurrent(out.path());
+    const QStringList ripped = layout(sheet);
+    QDir::setCurrent(dir_.path());
+    QCOMPARE(ripped.size(), 6);
+    QCOMPARE(ripped, layout(cue_));
+    QVERIFY(readBytes(sheet).contains("TITLE \"Second\""));
+
+    const QByteArray text = readBytes(log);
+    QVERIFY(text.contains(runQuelta({"--json", "cd", "id", cue_})
+                              .jsonLines()
+                              .first()["musicBrainz"]
+                              .toString()
+                              .toUtf8()));
+    QCOMPARE(runQuelta({"cd", "check-log", log}).exitCode, 0);
+    QByteArray edited = text;
+    const qsizetype crc = edited.indexOf("CRC32: ") + 7;
+    edited[crc] = edited[crc] == '0' ? '1' : '0';
+    writeBytes(out.filePath("edited.log"), edited);
+    writeBytes(out.filePath("plain.log"), "no checksum here\n");
+    const QueltaResult checked = runQuelta(
+        {"--json", "cd", "check-log", log, out.filePath("edited.log"), out.filePath("plain.log")});
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(runQuelta({"cd", "check-log", out.filePath("edited.log")}).exitCode, 6);
+    QCOMPARE(runQuelta({"cd", "check-log", out.filePath("plain.log")}).exitCode, 3);
 }
 
 void CdCommandTest::exitCodes_data() {

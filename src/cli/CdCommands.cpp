@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QSettings>
 #include <memory>
 #include <optional>
 
@@ -193,7 +194,8 @@ QList<int> parseTrackList(const QString& list, int trackCount) {
 struct RipOptions {
     std::string tracks;
     OutputOptions outputs;
-    bool paranoia = false; // images too; drives always
+    std::optional<int> offset; // else the drive's setting; images 0
+    bool paranoia = false;     // images too; drives always
     bool cue = false;
     bool log = false;
     bool dryRun = false;
@@ -246,11 +248,22 @@ QList<RipItem> planRip(const OpenDisc& opened, const RipOptions& options) {
     return items;
 }
 
+// --offset, else the setting "cd/readOffset/<drive name>" for a drive; an
+// image has no drive whose offset it would need.
+int readOffset(const OpenDisc& opened, const RipOptions& options) {
+    if (options.offset)
+        return *options.offset;
+    if (opened.source.image)
+        return 0;
+    return QSettings().value(QStringLiteral("cd/readOffset/") + opened.source.name, 0).toInt();
+}
+
 RipLog startLog(const OpenDisc& opened, const RipOptions& options) {
     RipLog log;
     log.program = QStringLiteral("Quelta Pro ") + QCoreApplication::applicationVersion();
     log.drive = QStringLiteral("%1 (%2)").arg(opened.source.name, opened.source.source);
     log.paranoia = options.paranoia || !opened.source.image;
+    log.offset = readOffset(opened, options);
     if (options.cue || options.log) {
         log.toc = tableOfContents(*opened.disc);
         try {
@@ -333,7 +346,7 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
                              fraction > 0.01 ? elapsed * (1 - fraction) / fraction : -1);
         };
         const std::optional<TrackChecksums> sums =
-            ripTrackToWav(*opened.disc, track, item.output,
+            ripTrackToWav(*opened.disc, track, item.output, readOffset(opened, options),
                           options.paranoia || !opened.source.image, Interrupt::token(), progress);
         console.endProgress();
         if (!sums)
@@ -418,6 +431,10 @@ void addRipCommand(CommandSet& commands, CLI::App* cd) {
     command->get_option("--out-dir")->description("Write the tracks into this folder");
     command->add_flag("--paranoia", options->paranoia,
                       "Read images through full paranoia too, as drives are read");
+    command
+        ->add_option("--offset", options->offset,
+                     "The drive's read offset in samples (default: its setting; 0 for images)")
+        ->check(CLI::Range(-44100, 44100));
     command->add_flag("--cue", options->cue, "Write a CUE sheet of the tracks' files beside them");
     command->add_flag("--log", options->log,
                       "Write a log of the rip (drive, TOC, disc IDs, checksums) beside the tracks");

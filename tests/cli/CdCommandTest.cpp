@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <csignal>
 
 namespace {
@@ -31,6 +32,8 @@ class CdCommandTest : public QObject {
     void drivesNumberTheImages();
     void idAgreesWithLibdiscid();
     void cueAndLogBesideTheTracks();
+    void offsetShiftsTheSamples_data();
+    void offsetShiftsTheSamples();
     void exitCodes_data();
     void exitCodes();
     void interruptLeavesNoPartialFile();
@@ -219,6 +222,43 @@ void CdCommandTest::cueAndLogBesideTheTracks() {
     QCOMPARE(checked.exitCode, 1);
     QCOMPARE(runQuelta({"cd", "check-log", out.filePath("edited.log")}).exitCode, 6);
     QCOMPARE(runQuelta({"cd", "check-log", out.filePath("plain.log")}).exitCode, 3);
+}
+
+void CdCommandTest::offsetShiftsTheSamples_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("track");
+    QTest::newRow("+6, first track") << 6 << 1;
+    QTest::newRow("-30, first track: silence before the disc") << -30 << 1;
+    QTest::newRow("-30, last track") << -30 << 2;
+    QTest::newRow("+667, first track") << 667 << 1;
+    QTest::newRow("+667, last track: silence past the lead-out") << 667 << 2;
+}
+
+// On a disc whose every frame tells its sector and place, a rip with an
+// offset holds exactly the frames that lie that far along, and silence
+// beyond the disc's edges.
+void CdCommandTest::offsetShiftsTheSamples() {
+    QFETCH(int, offset);
+    QFETCH(int, track);
+    constexpr int Sectors = 10; // per track
+    const QString cue = path("numbered.cue");
+    if (!QFileInfo::exists(cue))
+        writeDiscImage(cue, {{numberedSectors(0, Sectors)}, {numberedSectors(Sectors, Sectors)}});
+    QTemporaryDir out;
+    const QString wav = out.filePath("t.wav");
+    const QueltaResult result = runQuelta({"cd", "rip", cue, "--tracks", QString::number(track),
+                                           "--offset", QString::number(offset), "-o", wav});
+    QCOMPARE(result.exitCode, 0);
+    QByteArray expected;
+    const int first = (track - 1) * Sectors * 588 + offset;
+    for (int frame = first; frame < first + Sectors * 588; ++frame) {
+        const bool onDisc = frame >= 0 && frame < 2 * Sectors * 588;
+        uchar sample[4];
+        qToLittleEndian<quint16>(quint16(onDisc ? frame / 588 : 0), sample);
+        qToLittleEndian<quint16>(quint16(onDisc ? frame % 588 : 0), sample + 2);
+        expected.append(reinterpret_cast<const char*>(sample), 4);
+    }
+    QCOMPARE(readBytes(wav).mid(44), expected);
 }
 
 void CdCommandTest::exitCodes_data() {

@@ -447,6 +447,7 @@ struct BurnOptions {
     InputOptions inputs;
     std::string device;
     std::string imageFolder;
+    double capacityMinutes = 80; // of the disc an image stands for
     bool simulate = false;
     int speed = 0;
     bool noClose = false;
@@ -504,7 +505,10 @@ RecorderDevice namedRecorder(const QString& name) {
 RecorderDevice chooseRecorder(const BurnOptions& options) {
     if (!options.imageFolder.empty()) {
         const QString folder = QString::fromStdString(options.imageFolder);
-        return recorderDevices({}, [folder] { return folder; }).first();
+        RecorderDevice images = recorderDevices({}, [folder] { return folder; }).first();
+        images.backEnd = std::make_shared<DiscImageRecorder>(
+            [folder] { return folder; }, qRound64(options.capacityMinutes * 60 * 75) - 150);
+        return images;
     }
     if (!startBurnLibrary())
         throw CommandFailure{ExitCode::Device, QStringLiteral("libburn cannot be started.")};
@@ -592,6 +596,10 @@ void addBurnCommand(CommandSet& commands, CLI::App* cd) {
         ->add_option("--image", options->imageFolder,
                      "Write a CUE/BIN disc image into this folder instead")
         ->excludes(device);
+    command
+        ->add_option("--capacity", options->capacityMinutes,
+                     "Minutes the disc an image stands for holds (default 80)")
+        ->check(CLI::Range(1.0, 99.0));
     command->add_flag("--simulate", options->simulate,
                       "Go through every step but write nothing (the recorder's test mode)");
     command

@@ -390,6 +390,10 @@ void CdCommandTest::burnRefusals_data() {
     QTest::newRow("both recorders")
         << QStringList{"cd", "burn", "--device", "1", "--image", images, wav} << 2;
     QTest::newRow("dry run") << QStringList{"cd", "burn", "-n", "--image", images, wav} << 0;
+    // One minute holds 4350 sectors after the pregap; 20 tracks of four seconds need 6000.
+    QTest::newRow("more than the disc holds")
+        << QStringList{"cd", "burn", "--capacity", "1", "--image", images} + QStringList(20, wav)
+        << 4;
 }
 
 void CdCommandTest::burnRefusals() {

@@ -5,6 +5,7 @@
 #include "core/cd/ACDWRITE.h"
 #include "core/cd/AudioCdWriter.h"
 #include "core/cd/BurnRecorder.h"
+#include "core/cd/BurnVerification.h"
 #include "core/cd/CdSources.h"
 #include "core/cd/CdioDisc.h"
 #include "core/cd/DiscIdentity.h"
@@ -452,6 +453,7 @@ struct BurnOptions {
     int speed = 0;
     bool noClose = false;
     bool eject = false;
+    bool verify = false;
     bool dryRun = false;
 };
 
@@ -557,6 +559,40 @@ void reportBurn(Console& console, const QList<WriterTrack>& tracks, const QStrin
                    written.isEmpty() ? QString() : QStringLiteral("Disc image: ") + written);
 }
 
+// Reads back what was written and compares each track with its source.
+ExitCode verifyBurn(Console& console, const QList<WriterTrack>& tracks, const QString& source,
+                    bool image) {
+    QList<TrackVerification> results;
+    try {
+        results = verifyWrittenTracks(source, image, tracks, Interrupt::token());
+    } catch (const ComponentError& e) {
+        throw CommandFailure{ExitCode::Device, QStringLiteral("Cannot verify: ") + e.reason()};
+    }
+    if (Interrupt::requested())
+        return ExitCode::Interrupted;
+    ExitCode code = ExitCode::Done;
+    for (const TrackVerification& result : results) {
+        const QString& path = tracks[result.number - 1].path;
+        console.record({{"type", "track"},
+                        {"path", path},
+                        {"track", result.number},
+                        {"verified", result.matches()},
+                        {"sourceCrc32", hex8(result.sourceCrc)},
+                        {"writtenCrc32", hex8(result.writtenCrc)}},
+                       QStringLiteral("Track %1 verified: CRC32 %2")
+                           .arg(result.number, 2)
+                           .arg(hex8(result.writtenCrc)));
+        if (!result.matches()) {
+            console.error(path, QStringLiteral("Track %1 as written differs from its source "
+                                               "(CRC32 %2, the source's %3).")
+                                    .arg(result.number)
+                                    .arg(hex8(result.writtenCrc), hex8(result.sourceCrc)));
+            code = ExitCode::Mismatch;
+        }
+    }
+    return code;
+}
+
 ExitCode burn(Console& console, const BurnOptions& options) {
     const QList<WriterTrack> tracks = acceptTracks(console, options.inputs);
     const RecorderDevice recorder = chooseRecorder(options);
@@ -573,7 +609,10 @@ ExitCode burn(Console& console, const BurnOptions& options) {
         const QString written = recorder.backEnd->prepare(tracks, write)(progress);
         console.endProgress();
         reportBurn(console, tracks, written, options);
-        return ExitCode::Done;
+        if (!options.verify)
+            return ExitCode::Done;
+        return written.isEmpty() ? verifyBurn(console, tracks, recorder.address, false)
+                                 : verifyBurn(console, tracks, written, true);
     } catch (const ComponentError& e) {
         console.endProgress();
         if (Interrupt::requested())
@@ -600,8 +639,13 @@ void addBurnCommand(CommandSet& commands, CLI::App* cd) {
         ->add_option("--capacity", options->capacityMinutes,
                      "Minutes the disc an image stands for holds (default 80)")
         ->check(CLI::Range(1.0, 99.0));
-    command->add_flag("--simulate", options->simulate,
-                      "Go through every step but write nothing (the recorder's test mode)");
+    auto* simulate =
+        command->add_flag("--simulate", options->simulate,
+                          "Go through every step but write nothing (the recorder's test mode)");
+    command
+        ->add_flag("--verify", options->verify,
+                   "Read the tracks back and compare each with its source (exit 6 on a difference)")
+        ->excludes(simulate);
     command
         ->add_option("--speed", options->speed, "Write speed as a CD speed factor (x1 = 176 kB/s)")
         ->check(CLI::Range(0, 52));
@@ -609,6 +653,25 @@ void addBurnCommand(CommandSet& commands, CLI::App* cd) {
     command->add_flag("--eject", options->eject, "Eject the disc when done");
     command->add_flag("-n,--dry-run", options->dryRun,
                       "Check the files and print what would be written");
+}
+
+// ---- cd verify
+
+void addVerifyCommand(CommandSet& commands, CLI::App* cd) {
+    auto source = std::make_shared<std::string>();
+    auto inputs = std::make_shared<InputOptions>();
+    CLI::App* command = commands.addCommand(
+        cd, "verify", "Compare a disc's or an image's tracks with the WAV files written to it",
+        [source, inputs](Console& console) {
+            const QString name = QString::fromStdString(*source);
+            return guarded(console, name, [&] {
+                const QList<WriterTrack> tracks = acceptTracks(console, *inputs);
+                const OpenDisc opened = openDisc(name);
+                return verifyBurn(console, tracks, opened.source.source, opened.source.image);
+            });
+        });
+    command->add_option("DRIVE", *source, "A drive's number or device, or a CUE sheet")->required();
+    addInputOptions(command, *inputs, "The WAV files written, in disc order");
 }
 
 // ---- cd check-log
@@ -661,6 +724,7 @@ void addCdCommands(CommandSet& commands, CLI::App&) {
 
     addRipCommand(commands, cd);
     addBurnCommand(commands, cd);
+    addVerifyCommand(commands, cd);
 
     auto logs = std::make_shared<InputOptions>();
     addInputOptions(

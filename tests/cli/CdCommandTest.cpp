@@ -38,6 +38,7 @@ class CdCommandTest : public QObject {
     void exitCodes();
     void interruptLeavesNoPartialFile();
     void burnWritesAnImageCdParanoiaReads();
+    void burnVerifyFindsAChangedByte();
     void burnRefusals_data();
     void burnRefusals();
 
@@ -369,6 +370,47 @@ void CdCommandTest::burnWritesAnImageCdParanoiaReads() {
         QCOMPARE(got.mid(samples[track - 1].size()).count('\0'),
                  got.size() - samples[track - 1].size());
     }
+}
+
+// A burn read back matches its sources; the same image with one byte of
+// its second track changed fails verification, naming that track.
+void CdCommandTest::burnVerifyFindsAChangedByte() {
+    QTemporaryDir work;
+    QStringList wavs;
+    for (int i = 0; i < 3; ++i) {
+        wavs << work.filePath(QStringLiteral("v%1.wav").arg(i));
+        writeCdWav(wavs.last(), 44100 * 4 + 17 * i, 40 + i);
+    }
+    const QString images = work.filePath("images");
+    const QueltaResult burned =
+        runQuelta(QStringList{"--json", "cd", "burn", "--verify", "--image", images} + wavs);
+    QCOMPARE(burned.exitCode, 0);
+    int verified = 0;
+    QString cue;
+    for (const QJsonObject& record : burned.jsonLines()) {
+        verified += record["verified"].toBool();
+        cue = record["image"].toString().isEmpty() ? cue : record["image"].toString();
+    }
+    QCOMPARE(verified, 3);
+
+    // One byte of track 2 changed after the write: `cd verify` names that track.
+    QFile bin(QFileInfo(cue).path() + '/' + QFileInfo(cue).completeBaseName() + ".bin");
+    QVERIFY(bin.open(QIODevice::ReadWrite));
+    const qint64 inSecondTrack = 300 * 2352 + 1000; // track 1 is 300 sectors long
+    QVERIFY(bin.seek(inSecondTrack));
+    char byte = 0;
+    QVERIFY(bin.getChar(&byte));
+    QVERIFY(bin.seek(inSecondTrack));
+    QVERIFY(bin.putChar(char(byte ^ 0x01)));
+    bin.close();
+    const QueltaResult checked = runQuelta(QStringList{"--json", "cd", "verify", cue} + wavs);
+    QCOMPARE(checked.exitCode, 6);
+    QStringList failed;
+    for (const QJsonObject& record : checked.jsonLines())
+        if (record["type"] == "error")
+            failed << record["path"].toString();
+    QCOMPARE(failed, QStringList{wavs[1]});
+    QVERIFY(checked.out.contains("Track 2 as written differs"));
 }
 
 void CdCommandTest::burnRefusals_data() {

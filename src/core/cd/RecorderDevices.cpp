@@ -14,13 +14,15 @@ QList<RecorderDevice> recorderDevices(const QList<BurnDrive>& drives,
                             ? QStringLiteral("Writes audio CDs through libburn.")
                             : QStringLiteral("libburn reports that it cannot write CDs."),
                         drive.writesCd ? ACDWRITE::CdRecorder : ACDWRITE::CannotWrite,
-                        std::make_shared<BurnRecorder>(drive)});
+                        std::make_shared<BurnRecorder>(drive), drive.address});
     auto images = std::make_shared<DiscImageRecorder>(std::move(imageFolder));
     devices.append({QStringLiteral("Disc image recorder (CUE/BIN)"),
                     QStringLiteral("Writes a CUE/BIN disc image into \"%1\". Close disc, auto "
                                    "eject and the speed have no effect on an image.")
                         .arg(QDir::toNativeSeparators(images->folder())),
-                    ACDWRITE::ImageRecorder, images});
+                    ACDWRITE::ImageRecorder,
+                    images,
+                    {}});
     return devices;
 }
 

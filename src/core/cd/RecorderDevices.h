@@ -15,6 +15,7 @@ struct RecorderDevice {
     QString note; // what is worth knowing beyond the name
     int type;     // ACDWRITE's writer types: CdRecorder, ImageRecorder or CannotWrite
     std::shared_ptr<RecorderBackEnd> backEnd;
+    QString address; // the drive's, to read back what was written; empty for images
 };
 
 // The writers in the order both front ends offer them: libburn's `drives`

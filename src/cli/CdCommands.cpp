@@ -51,14 +51,18 @@ struct OpenDisc {
     std::unique_ptr<CdioDisc> disc;
 };
 
-OpenDisc openDisc(const QString& name) {
-    CdSource source;
+// The drive or image the user named; naming none that exists is bad input.
+CdSource namedSource(const QString& name) {
     try {
         startLibcdio();
-        source = findCdSource(listCdSources(), name);
+        return findCdSource(listCdSources(), name);
     } catch (const ComponentError& e) {
         throw CommandFailure{ExitCode::BadInput, e.reason()};
     }
+}
+
+OpenDisc openDisc(const QString& name) {
+    const CdSource source = namedSource(name);
     try {
         return {source, std::make_unique<CdioDisc>(source.source, source.image)};
     } catch (const ComponentError& e) {
@@ -481,13 +485,7 @@ class BurnProgress : public WriteProgress {
 
 // The CD recorder the user named, by its number in `cd drives` or its device.
 RecorderDevice namedRecorder(const QString& name) {
-    CdSource source;
-    try {
-        startLibcdio();
-        source = findCdSource(listCdSources(), name);
-    } catch (const ComponentError& e) {
-        throw CommandFailure{ExitCode::BadInput, e.reason()};
-    }
+    const CdSource source = namedSource(name);
     if (source.image)
         throw CommandFailure{
             ExitCode::Usage,

@@ -309,6 +309,12 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
             folder = QFileInfo(track.file).path();
     const QString base = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
                              .filePath(discName(opened, opened.disc->cdText()).replace('/', '-'));
+    if (opened.disc->isImageFile(base + QStringLiteral(".cue"))) {
+        console.error(base + QStringLiteral(".cue"),
+                      QStringLiteral("It is the sheet of the disc image being read; choose "
+                                     "another folder with --out-dir."));
+        return false;
+    }
     bool written = true;
     if (options.cue) {
         QList<RippedTrackFile> files;

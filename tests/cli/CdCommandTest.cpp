@@ -223,6 +223,15 @@ void CdCommandTest::cueAndLogBesideTheTracks() {
     QCOMPARE(checked.exitCode, 1);
     QCOMPARE(runQuelta({"cd", "check-log", out.filePath("edited.log")}).exitCode, 6);
     QCOMPARE(runQuelta({"cd", "check-log", out.filePath("plain.log")}).exitCode, 3);
+
+    // A sheet that would land on the image's own is refused, even with overwrite.
+    const QString other = path("beside.cue");
+    writeDiscImage(other, {{toneSamples(588 * 3, 1000)}});
+    const QByteArray sheetBefore = readBytes(other);
+    const QueltaResult beside = runQuelta(
+        {"cd", "rip", other, "--cue", "--on-exist", "overwrite", "-o", path("beside-track.wav")});
+    QCOMPARE(beside.exitCode, 1);
+    QCOMPARE(readBytes(other), sheetBefore);
 }
 
 void CdCommandTest::offsetShiftsTheSamples_data() {

@@ -439,7 +439,11 @@ void addRipCommand(CommandSet& commands, CLI::App* cd) {
         ->description("The name of each track's file; fields {disc}, {track}, {track:02}, "
                       "{title}, {performer}")
         ->default_str(options->outputs.output);
-    command->get_option("--out-dir")->description("Write the tracks into this folder");
+    // The pattern names each track's file; the folder can come with it.
+    command->get_option("--out-dir")
+        ->description("Write the tracks into this folder")
+        ->remove_excludes(command->get_option("-o"));
+    command->get_option("-o")->remove_excludes(command->get_option("--out-dir"));
     command->add_flag("--paranoia", options->paranoia,
                       "Read images through full paranoia too, as drives are read");
     command

@@ -124,8 +124,8 @@ void CdCommandTest::ripsEqualCdParanoiasReading() {
                  reference);
     }
     // A pattern with the fields; a "/" in a title names no folder.
-    const QueltaResult named =
-        runQuelta({"cd", "rip", cue_, "--tracks", "1", "-o", out.filePath("{track}-{title}.wav")});
+    const QueltaResult named = runQuelta(
+        {"cd", "rip", cue_, "--tracks", "1", "--out-dir", out.path(), "-o", "{track}-{title}.wav"});
     QCOMPARE(named.exitCode, 0);
     QVERIFY(QFileInfo::exists(out.filePath("1-First - One.wav")));
     // A paranoid read of an image gives the same.

@@ -117,8 +117,7 @@ void addDryRun(CLI::App* command, ConvertOptions& options) {
 void addConvertCommands(CommandSet& commands, CLI::App&) {
     auto decoding = std::make_shared<ConvertOptions>();
     CLI::App* decodeCommand = commands.addCommand(
-        nullptr, "decode",
-        "Decode MP3 files to WAV files (16-bit, the source's rate and channels; tags in LIST/INFO)",
+        nullptr, "decode", "Decode MP3 files to 16-bit WAV files, their tags kept as LIST/INFO",
         [decoding](Console& console) {
             return ItemRunner(console).run(
                 decoding->inputs, decoding->outputs, QStringLiteral(".wav"),
@@ -134,7 +133,7 @@ void addConvertCommands(CommandSet& commands, CLI::App&) {
     auto encoding = std::make_shared<ConvertOptions>();
     CLI::App* encodeCommand = commands.addCommand(
         nullptr, "encode",
-        "Encode WAV files to MP3 files (CBR; LIST/INFO as ID3v1 and ID3v2.4 tags)",
+        "Encode WAV files to CBR MP3 files, their LIST/INFO kept as ID3v1 and ID3v2.4 tags",
         [encoding](Console& console) {
             return ItemRunner(console).run(
                 encoding->inputs, encoding->outputs, QStringLiteral(".mp3"),

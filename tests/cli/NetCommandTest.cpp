@@ -16,6 +16,15 @@ using Fault = HttpTestServer::Fault;
 
 namespace {
 
+// An answer other than 200, with its reason as the body.
+Reply answer(int status, const QByteArray& reason) {
+    Reply reply;
+    reply.status = status;
+    reply.reason = reason;
+    reply.body = reason;
+    return reply;
+}
+
 QStringList requestedPaths(const HttpTestServer& server) {
     QStringList paths;
     for (const HttpTestServer::Request& request : server.requests())
@@ -99,10 +108,10 @@ class NetCommandTest : public QObject {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("requests");
-        server_.route("/missing.mp3", Reply{404, "Not Found", "no such file"});
+        server_.route("/missing.mp3", answer(404, "Not Found"));
         server_.route("/cut.mp3", Reply::ok(varyingBytes(100000), Fault::CloseAfter, 5000));
         server_.route("/to-file.mp3", Reply::redirect("file:///etc/passwd"));
-        server_.route("/broken.ini", Reply{500, "Internal Server Error", "oops"});
+        server_.route("/broken.ini", answer(500, "Internal Server Error"));
         const auto row = [](const char* name, const QStringList& arguments, int exitCode,
                             const QStringList& requests) {
             QTest::newRow(name) << arguments << exitCode << requests;

@@ -111,6 +111,17 @@ void ConvertCommandTest::encodeAtBitRateDecodesWithMpg123() {
     const qint64 decodedFrames =
         mpg123Samples(mp3, fixtures_.path("mpg123-192.wav")).size() / frameBytes;
     QVERIFY2(qAbs(decodedFrames - sourceFrames) < 2 * 1152, QByteArray::number(decodedFrames));
+
+    // A rate the sample rate does not allow: LAME's nearest, and the record says so.
+    const QString low = fixtures_.path("low.mp3");
+    const QueltaResult lowResult =
+        runQuelta({"--json", "encode", "-b", "320", fixtures_.tone(8000, 1), "-o", low});
+    QCOMPARE(lowResult.exitCode, 0);
+    const int actual = qRound(mutagenView(low)["stream"].toObject()["bitrate"].toDouble() / 1000);
+    QVERIFY2(actual > 0 && actual < 320, QByteArray::number(actual));
+    QVERIFY2(lowResult.jsonLines().first()["note"].toString().contains(
+                 QStringLiteral("at %1 kbit/s").arg(actual)),
+             lowResult.out);
 }
 
 void ConvertCommandTest::exitCodes_data() {

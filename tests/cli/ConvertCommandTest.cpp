@@ -38,6 +38,7 @@ class ConvertCommandTest : public QObject {
     void initTestCase();
     void decodeGivesMpg123SamplesAndTheTagsAsInfo();
     void tagsSurviveMp3ToWavToMp3();
+    void infoInTheWindowsCodePageBecomesTags();
     void encodeAtBitRateDecodesWithMpg123();
     void exitCodes_data();
     void exitCodes();
@@ -97,6 +98,20 @@ void ConvertCommandTest::tagsSurviveMp3ToWavToMp3() {
     QCOMPARE(QString::fromLatin1(runToolOrThrow("mp3info", {"-p", "%t|%a|%l|%y|%c|%g", mp3})),
              QString("Grüße aus Köln|The Artist|An Album Title Longer Than Thi|1987|said and "
                      "done|Jazz"));
+}
+
+void ConvertCommandTest::infoInTheWindowsCodePageBecomesTags() {
+    const QString wav = fixtures_.wavWithInfo(
+        "cp1252.wav", fixtures_.tone(), {{"INAM", "Caf\xe9 \x80 la carte"}, {"IGNR", "Blues"}});
+    const QString mp3 = fixtures_.path("cp1252.mp3");
+    QCOMPARE(runQuelta({"encode", wav, "-o", mp3}).exitCode, 0);
+    const QJsonObject tags = mutagenView(mp3)["tags"].toObject();
+    QCOMPARE(tags["title"].toString(), QString("Café € la carte"));
+    QCOMPARE(tags["genre"].toString(), "Blues");
+    QCOMPARE(tags["artist"].toString(), QString());
+    // ID3v1 holds Latin-1 only.
+    QCOMPARE(QString::fromLatin1(runToolOrThrow("mp3info", {"-p", "%t|%g", mp3})),
+             QString("Café ? la carte|Blues"));
 }
 
 void ConvertCommandTest::encodeAtBitRateDecodesWithMpg123() {

@@ -4,10 +4,12 @@
 #include "cli/LocalLoop.h"
 #include "core/audio/LameEncoder.h"
 #include "core/audio/Mpg123Decoder.h"
+#include "core/tags/Mp3Info.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -72,11 +74,12 @@ ItemOutcome converted(const Item& item, bool dryRun, const QString& note = {}) {
     return ItemOutcome::done(json, plain);
 }
 
-// Runs `component` from `item.path` to `item.output`; `note` gives the
-// component's remark on a finished file.
+// Runs `component` from `item.path` to `item.output`; `remark` gives what to
+// say about a finished file, if anything.
 template <class Component, class Start, class Signal, class Total>
 ItemOutcome convert(const Item& item, bool dryRun, const ItemRunner::Progress& progress,
-                    Component& component, Start start, Signal progressSignal, Total total) {
+                    Component& component, Start start, Signal progressSignal, Total total,
+                    const std::function<QString()>& remark) {
     if (const auto why = unwritableOutput(item.output))
         return ItemOutcome::failed(ExitCode::SomeFailed, *why);
     if (dryRun)
@@ -89,23 +92,33 @@ ItemOutcome convert(const Item& item, bool dryRun, const ItemRunner::Progress& p
                                    QStringLiteral("Stopped; %1 was not written.").arg(item.output));
     if (!ending.complete)
         return ItemOutcome::failed(ExitCode::BadInput, ending.failure);
-    return converted(item, false);
+    return converted(item, false, remark());
 }
 
 ItemOutcome decode(const Item& item, const ItemRunner::Progress& progress, bool dryRun) {
     Mpg123Decoder decoder;
-    ItemOutcome outcome = convert(item, dryRun, progress, decoder, &Mpg123Decoder::startDecoding,
-                                  &Mp3Play::decodeProgress, &Mp3Play::progressTotal);
-    const QString note = decoder.completionNote();
-    if (outcome.failure == ExitCode::Done && !dryRun && !note.isEmpty())
-        outcome = converted(item, false, note);
-    return outcome;
+    return convert(item, dryRun, progress, decoder, &Mpg123Decoder::startDecoding,
+                   &Mp3Play::decodeProgress, &Mp3Play::progressTotal,
+                   [&decoder] { return decoder.completionNote(); });
+}
+
+// LAME takes the bit rate nearest to the one asked for that the sample rate
+// allows; say so when that is another.
+QString bitRateNote(const QString& mp3, int kbps) {
+    Mp3Info written;
+    written.openFile(mp3);
+    if (written.bitRate() == kbps)
+        return {};
+    return QStringLiteral("written at %1 kbit/s, the nearest to %2 that its sample rate allows")
+        .arg(written.bitRate())
+        .arg(kbps);
 }
 
 ItemOutcome encode(const Item& item, const ItemRunner::Progress& progress, bool dryRun, int kbps) {
     LameEncoder encoder(nullptr, {}, kbps);
     return convert(item, dryRun, progress, encoder, &LameEncoder::startEncoding,
-                   &Mp3Enc::encodeProgress, &Mp3Enc::frameCount);
+                   &Mp3Enc::encodeProgress, &Mp3Enc::frameCount,
+                   [&] { return bitRateNote(item.output, kbps); });
 }
 
 void addDryRun(CLI::App* command, ConvertOptions& options) {
@@ -117,8 +130,7 @@ void addDryRun(CLI::App* command, ConvertOptions& options) {
 void addConvertCommands(CommandSet& commands, CLI::App&) {
     auto decoding = std::make_shared<ConvertOptions>();
     CLI::App* decodeCommand = commands.addCommand(
-        nullptr, "decode",
-        "Decode MP3 files to WAV files (16-bit, the source's rate and channels; tags in LIST/INFO)",
+        nullptr, "decode", "Decode MP3 files to 16-bit WAV files, their tags kept as LIST/INFO",
         [decoding](Console& console) {
             return ItemRunner(console).run(
                 decoding->inputs, decoding->outputs, QStringLiteral(".wav"),
@@ -134,7 +146,7 @@ void addConvertCommands(CommandSet& commands, CLI::App&) {
     auto encoding = std::make_shared<ConvertOptions>();
     CLI::App* encodeCommand = commands.addCommand(
         nullptr, "encode",
-        "Encode WAV files to MP3 files (CBR; LIST/INFO as ID3v1 and ID3v2.4 tags)",
+        "Encode WAV files to CBR MP3 files, their LIST/INFO kept as ID3v1 and ID3v2.4 tags",
         [encoding](Console& console) {
             return ItemRunner(console).run(
                 encoding->inputs, encoding->outputs, QStringLiteral(".mp3"),

@@ -250,11 +250,11 @@ void addNetCommands(CommandSet& commands, CLI::App&) {
 
     auto fetching = std::make_shared<FetchOptions>();
     CLI::App* fetchCommand = commands.addCommand(
-        catalogue, "fetch",
-        "Fetch the catalogue and keep it as the local copy the window shows (from the setting "
-        "catalogue/url, else QUELTA_CATALOGUE_URL, else the built-in address)",
+        catalogue, "fetch", "Fetch the catalogue into the local copy that the window shows too",
         [fetching](Console& console) { return fetch(console, *fetching); });
-    fetchCommand->add_option("--url", fetching->url, "Fetch from this http or https address");
+    fetchCommand->add_option("--url", fetching->url,
+                             "Fetch from this http or https address instead of the setting "
+                             "catalogue/url, QUELTA_CATALOGUE_URL or the built-in address");
     fetchCommand->add_flag("-n,--dry-run", fetching->dryRun,
                            "Print what would be written; write nothing");
 
@@ -264,8 +264,7 @@ void addNetCommands(CommandSet& commands, CLI::App&) {
     auto getting = std::make_shared<DownloadOptions>();
     auto wanted = std::make_shared<std::string>();
     CLI::App* getCommand = commands.addCommand(
-        catalogue, "get",
-        "Download a catalogue entry, named by its number in the list or by its name",
+        catalogue, "get", "Download a catalogue entry, named by its number in the list or its name",
         [getting, wanted](Console& console) {
             return get(console, QString::fromStdString(*wanted), *getting);
         });
@@ -274,12 +273,12 @@ void addNetCommands(CommandSet& commands, CLI::App&) {
 
     auto downloading = std::make_shared<DownloadOptions>();
     auto address = std::make_shared<std::string>();
-    CLI::App* downloadCommand = commands.addCommand(
-        nullptr, "get", "Download a file over http or https (into its own name unless -o)",
-        [downloading, address](Console& console) {
-            const QString url = QString::fromStdString(*address);
-            return download(console, url, QUrl(url).fileName(), *downloading);
-        });
+    CLI::App* downloadCommand =
+        commands.addCommand(nullptr, "get", "Download a file over http or https",
+                            [downloading, address](Console& console) {
+                                const QString url = QString::fromStdString(*address);
+                                return download(console, url, QUrl(url).fileName(), *downloading);
+                            });
     downloadCommand->add_option("URL", *address, "The http or https address")->required();
     addDownloadOptions(downloadCommand, *downloading);
 }

@@ -38,6 +38,7 @@ class ConvertCommandTest : public QObject {
     void initTestCase();
     void decodeGivesMpg123SamplesAndTheTagsAsInfo();
     void tagsSurviveMp3ToWavToMp3();
+    void infoInTheWindowsCodePageBecomesTags();
     void encodeAtBitRateDecodesWithMpg123();
     void exitCodes_data();
     void exitCodes();
@@ -99,6 +100,20 @@ void ConvertCommandTest::tagsSurviveMp3ToWavToMp3() {
                      "done|Jazz"));
 }
 
+void ConvertCommandTest::infoInTheWindowsCodePageBecomesTags() {
+    const QString wav = fixtures_.wavWithInfo(
+        "cp1252.wav", fixtures_.tone(), {{"INAM", "Caf\xe9 \x80 la carte"}, {"IGNR", "Blues"}});
+    const QString mp3 = fixtures_.path("cp1252.mp3");
+    QCOMPARE(runQuelta({"encode", wav, "-o", mp3}).exitCode, 0);
+    const QJsonObject tags = mutagenView(mp3)["tags"].toObject();
+    QCOMPARE(tags["title"].toString(), QString("Café € la carte"));
+    QCOMPARE(tags["genre"].toString(), "Blues");
+    QCOMPARE(tags["artist"].toString(), QString());
+    // ID3v1 holds Latin-1 only.
+    QCOMPARE(QString::fromLatin1(runToolOrThrow("mp3info", {"-p", "%t|%g", mp3})),
+             QString("Café ? la carte|Blues"));
+}
+
 void ConvertCommandTest::encodeAtBitRateDecodesWithMpg123() {
     const QString mp3 = fixtures_.path("tone-192.mp3");
     const QueltaResult result = runQuelta({"encode", "-b", "192", fixtures_.tone(), "-o", mp3});
@@ -111,6 +126,17 @@ void ConvertCommandTest::encodeAtBitRateDecodesWithMpg123() {
     const qint64 decodedFrames =
         mpg123Samples(mp3, fixtures_.path("mpg123-192.wav")).size() / frameBytes;
     QVERIFY2(qAbs(decodedFrames - sourceFrames) < 2 * 1152, QByteArray::number(decodedFrames));
+
+    // A rate the sample rate does not allow: LAME's nearest, and the record says so.
+    const QString low = fixtures_.path("low.mp3");
+    const QueltaResult lowResult =
+        runQuelta({"--json", "encode", "-b", "320", fixtures_.tone(8000, 1), "-o", low});
+    QCOMPARE(lowResult.exitCode, 0);
+    const int actual = qRound(mutagenView(low)["stream"].toObject()["bitrate"].toDouble() / 1000);
+    QVERIFY2(actual > 0 && actual < 320, QByteArray::number(actual));
+    QVERIFY2(lowResult.jsonLines().first()["note"].toString().contains(
+                 QStringLiteral("at %1 kbit/s").arg(actual)),
+             lowResult.out);
 }
 
 void ConvertCommandTest::exitCodes_data() {

@@ -16,11 +16,13 @@ using Fault = HttpTestServer::Fault;
 
 namespace {
 
-QByteArray pattern(qint64 size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xff);
-    return bytes;
+// An answer other than 200, with its reason as the body.
+Reply answer(int status, const QByteArray& reason) {
+    Reply reply;
+    reply.status = status;
+    reply.reason = reason;
+    reply.body = reason;
+    return reply;
 }
 
 QStringList requestedPaths(const HttpTestServer& server) {
@@ -42,8 +44,8 @@ class NetCommandTest : public QObject {
         // The window's name, so that Catalogue::localCopyPath() is its local copy.
         QCoreApplication::setApplicationName(QStringLiteral("Quelta Pro"));
         server_.route("/MP3s.ini", Reply::ok(document()));
-        server_.route("/latest1.mp3", Reply::ok(pattern(300000)));
-        server_.route("/pick2.mp3", Reply::ok(pattern(5000), Fault::Chunked));
+        server_.route("/latest1.mp3", Reply::ok(varyingBytes(300000)));
+        server_.route("/pick2.mp3", Reply::ok(varyingBytes(5000), Fault::Chunked));
     }
 
     void init() {
@@ -82,12 +84,12 @@ class NetCommandTest : public QObject {
         QCOMPARE(fetch({"catalogue", "fetch"}).exitCode, 0);
         const QString named = out_->filePath("chosen.mp3");
         QCOMPARE(runQueltaServing({"catalogue", "get", "7", "-o", named}).exitCode, 0);
-        QCOMPARE(readBytes(named), pattern(5000));
+        QCOMPARE(readBytes(named), varyingBytes(5000));
         // By name, without regard to case, into its own file name.
         QCOMPARE(runQueltaServing({"catalogue", "get", "latest one", "--out-dir", out_->path()})
                      .exitCode,
                  0);
-        QCOMPARE(readBytes(out_->filePath("latest1.mp3")), pattern(300000));
+        QCOMPARE(readBytes(out_->filePath("latest1.mp3")), varyingBytes(300000));
         QCOMPARE(requestedPaths(server_),
                  QStringList({"GET /MP3s.ini", "GET /pick2.mp3", "GET /latest1.mp3"}));
     }
@@ -99,17 +101,17 @@ class NetCommandTest : public QObject {
         const QJsonObject record = result.jsonLines().first();
         QCOMPARE(record["path"].toString(), out_->filePath("latest1.mp3"));
         QCOMPARE(record["bytes"].toInt(), 300000);
-        QCOMPARE(readBytes(out_->filePath("latest1.mp3")), pattern(300000));
+        QCOMPARE(readBytes(out_->filePath("latest1.mp3")), varyingBytes(300000));
     }
 
     void exitCodes_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("requests");
-        server_.route("/missing.mp3", Reply{404, "Not Found", "no such file"});
-        server_.route("/cut.mp3", Reply::ok(pattern(100000), Fault::CloseAfter, 5000));
+        server_.route("/missing.mp3", answer(404, "Not Found"));
+        server_.route("/cut.mp3", Reply::ok(varyingBytes(100000), Fault::CloseAfter, 5000));
         server_.route("/to-file.mp3", Reply::redirect("file:///etc/passwd"));
-        server_.route("/broken.ini", Reply{500, "Internal Server Error", "oops"});
+        server_.route("/broken.ini", answer(500, "Internal Server Error"));
         const auto row = [](const char* name, const QStringList& arguments, int exitCode,
                             const QStringList& requests) {
             QTest::newRow(name) << arguments << exitCode << requests;
@@ -171,11 +173,11 @@ class NetCommandTest : public QObject {
             runQueltaServing({"get", url("/latest1.mp3"), "-o", target, "--on-exist", "overwrite"})
                 .exitCode,
             0);
-        QCOMPARE(readBytes(target), pattern(300000));
+        QCOMPARE(readBytes(target), varyingBytes(300000));
     }
 
     void interruptedDownloadLeavesNothing() {
-        Reply slow = Reply::ok(pattern(1000000), Fault::Drip);
+        Reply slow = Reply::ok(varyingBytes(1000000), Fault::Drip);
         slow.dripBytes = 1000;
         slow.dripMs = 20;
         server_.route("/slow.mp3", slow);

@@ -8,13 +8,13 @@ QString queltaProgram() {
     return QStringLiteral(QUELTA_CLI);
 }
 
-QueltaResult runQuelta(const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.start(queltaProgram(), arguments);
-    process.write(input);
-    process.closeWriteChannel();
+namespace {
+
+// What `process` gave once `finished` says it ended; a process that did not end
+// normally within the time is killed and reported as such.
+template <class Finished> QueltaResult resultOf(QProcess& process, Finished finished) {
     QueltaResult result;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!finished() || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         result.err = "quelta did not finish normally: " + process.readAllStandardError();
@@ -26,6 +26,16 @@ QueltaResult runQuelta(const QStringList& arguments, const QByteArray& input) {
     return result;
 }
 
+} // namespace
+
+QueltaResult runQuelta(const QStringList& arguments, const QByteArray& input) {
+    QProcess process;
+    process.start(queltaProgram(), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    return resultOf(process, [&] { return process.waitForFinished(300000); });
+}
+
 QueltaResult runQueltaServing(const QStringList& arguments,
                               const QHash<QString, QString>& environment) {
     QProcess process;
@@ -35,18 +45,9 @@ QueltaResult runQueltaServing(const QStringList& arguments,
     process.setProcessEnvironment(variables);
     process.start(queltaProgram(), arguments);
     process.closeWriteChannel();
-    QueltaResult result;
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000) ||
-        process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        result.err = "quelta did not finish normally: " + process.readAllStandardError();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return resultOf(process, [&] {
+        return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 300000);
+    });
 }
 
 QList<QJsonObject> QueltaResult::jsonLines() const {

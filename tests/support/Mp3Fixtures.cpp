@@ -27,6 +27,25 @@ QString Mp3Fixtures::file(const QString& name, const QByteArray& bytes) {
     return file.fileName();
 }
 
+QString Mp3Fixtures::wavWithInfo(const QString& name, const QString& wav,
+                                 const QList<std::pair<QByteArray, QByteArray>>& fields) {
+    const auto chunk = [](const QByteArray& id, QByteArray data) {
+        QByteArray size(4, '\0');
+        qToLittleEndian<quint32>(static_cast<quint32>(data.size()), size.data());
+        if (data.size() % 2 != 0)
+            data += '\0';
+        return id + size + data;
+    };
+    QByteArray info = "INFO";
+    for (const auto& [id, text] : fields)
+        info += chunk(id, text + '\0');
+    QByteArray bytes = fileBytes(wav);
+    constexpr qsizetype AfterFormat = 12 + 8 + 16;
+    bytes.insert(AfterFormat, chunk("LIST", info));
+    qToLittleEndian<quint32>(static_cast<quint32>(bytes.size() - 8), bytes.data() + 4);
+    return file(name, bytes);
+}
+
 QString Mp3Fixtures::tone(int sampleRate, int channels) {
     const QString wav = path(QStringLiteral("tone-%1-%2.wav").arg(sampleRate).arg(channels));
     if (!QFile::exists(wav))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,6 +24,11 @@ class Mp3Fixtures {
     QString path(const QString& name) const { return folder_ + '/' + name; }
     // A 16-bit WAV tone, made once per format and shared by the fixtures.
     QString tone(int sampleRate = 44100, int channels = 2);
+    // `name` in the folder: the WAV file `wav` (as sox writes it, its format
+    // chunk first) with a LIST/INFO chunk of `fields` (id, text as stored)
+    // after its format chunk.
+    QString wavWithInfo(const QString& name, const QString& wav,
+                        const QList<std::pair<QByteArray, QByteArray>>& fields);
 
   private:
     QString folder_;

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <memory>
 #include <sndfile.h>
 
@@ -108,17 +107,6 @@ struct Encode {
     QStringList failures;
     bool done = false;
 };
-
-// `wav`, a WAV file as sox writes it (a 16-byte format chunk first), with a
-// LIST/INFO chunk of a title and an artist after its format chunk.
-QByteArray withTitleAndArtist(QByteArray wav) {
-    const QByteArray info = QByteArray("LIST\x26\0\0\0INFO", 12) +
-                            QByteArray("INAM\x0a\0\0\0Castanets\0", 18) +
-                            QByteArray("IART\x07\0\0\0Nobody\0\0", 16);
-    wav.insert(12 + 8 + 16, info);
-    qToLittleEndian<quint32>(static_cast<quint32>(wav.size() - 8), wav.data() + 4);
-    return wav;
-}
 
 EncodeLayout layoutOf(const QString& wav) {
     SF_INFO info{};
@@ -287,11 +275,9 @@ class ChunkedEncodingTest : public QObject {
     void tagsGoAroundTheSameAudio() {
         QFETCH(int, chunks);
         const ChunkOptions options = chunks == 0 ? Serial : ::chunks(chunks);
-        const QString tagged = out->filePath("tagged.wav");
-        QFile file(tagged);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(withTitleAndArtist(fileBytes(path("castanets.wav"))));
-        file.close();
+        const QString tagged = Mp3Fixtures(out->path())
+                                   .wavWithInfo("tagged.wav", path("castanets.wav"),
+                                                {{"INAM", "Castanets"}, {"IART", "Nobody"}});
         Encode plainEncode(options);
         QVERIFY(plainEncode.run(path("castanets.wav"), out->filePath("plain.mp3")));
         Encode taggedEncode(options);

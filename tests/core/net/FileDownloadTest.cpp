@@ -15,15 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Bytes that differ from position to position, so that a lost or repeated
-// piece shows.
-QByteArray pattern(qint64 size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
-
 // The outcome of one download: the reason when it failed.
 struct Outcome {
     bool completed = false;
@@ -57,7 +48,7 @@ class FileDownloadTest : public QObject {
     // Each framing of a complete body arrives byte for byte; the counts end at its size.
     void completeBodiesArriveWhole_data() {
         QTest::addColumn<Reply>("reply");
-        const QByteArray body = pattern(300000);
+        const QByteArray body = varyingBytes(300000);
         Reply drip = Reply::ok(body, Fault::Drip);
         drip.dripBytes = 40000;
         QTest::newRow("content-length") << Reply::ok(body);
@@ -107,7 +98,7 @@ class FileDownloadTest : public QObject {
         QFETCH(int, runs);
         QFETCH(QString, failure);
         HttpTestServer server;
-        const QByteArray body = pattern(1024 * 1024);
+        const QByteArray body = varyingBytes(1024 * 1024);
         const QByteArray page =
             "<html><body>This file has moved.</body></html>" + QByteArray(120, ' ');
         const int statuses[] = {301, 302, 303, 307, 308};
@@ -146,7 +137,7 @@ class FileDownloadTest : public QObject {
     void decodesCompressedBodies_data() {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("failure"); // empty: the decoded file arrives
-        const QByteArray body = pattern(600000);
+        const QByteArray body = varyingBytes(600000);
         Reply damaged = Reply::compressed(body, "gzip");
         damaged.body[damaged.body.size() / 2] = char(damaged.body[damaged.body.size() / 2] ^ 0x55);
         Reply twoMembers = Reply::compressed(body.first(1000), "gzip");
@@ -177,7 +168,7 @@ class FileDownloadTest : public QObject {
         const Outcome outcome = runToEnd(download);
         if (failure.isEmpty()) {
             QVERIFY2(outcome.completed, qPrintable(outcome.failure));
-            QCOMPARE(readBytes(target()), pattern(600000));
+            QCOMPARE(readBytes(target()), varyingBytes(600000));
             QCOMPARE(download.bytesReceived(), 600000);
             QCOMPARE(download.totalBytes(), 600000);
         } else {
@@ -192,7 +183,7 @@ class FileDownloadTest : public QObject {
     void failuresLeaveNoFile_data() {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("reason");
-        const QByteArray body = pattern(100000);
+        const QByteArray body = varyingBytes(100000);
         Reply longer = Reply::ok(body);
         longer.declaredLength = 150000;
         Reply notFound = Reply::ok("<html>gone</html>");
@@ -244,7 +235,7 @@ class FileDownloadTest : public QObject {
     // A write that fails says what the system said and leaves nothing.
     void writeFailureSaysWhy() {
         HttpTestServer server;
-        server.route("/a.mp3", Reply::ok(pattern(300000)));
+        server.route("/a.mp3", Reply::ok(varyingBytes(300000)));
         FSProgDL download;
         download.setTargetFile(target());
         const FileSizeLimit limit(100000);
@@ -282,7 +273,7 @@ class FileDownloadTest : public QObject {
     void refusesOtherAddresses() {
         QFETCH(QString, address);
         HttpTestServer server;
-        const QByteArray body = pattern(100000);
+        const QByteArray body = varyingBytes(100000);
         Reply slow = Reply::ok(body, Fault::Drip);
         slow.dripBytes = 10000;
         server.route("/slow.mp3", slow);
@@ -311,8 +302,8 @@ class FileDownloadTest : public QObject {
     // A new download stops the running one, whose data goes.
     void newDownloadReplacesTheRunningOne() {
         HttpTestServer server;
-        const QByteArray body = pattern(50000);
-        server.route("/stalls.mp3", Reply::ok(pattern(100000), Fault::StallAfter, 1000));
+        const QByteArray body = varyingBytes(50000);
+        server.route("/stalls.mp3", Reply::ok(varyingBytes(100000), Fault::StallAfter, 1000));
         server.route("/b.mp3", Reply::ok(body));
         FSProgDL download;
         QSignalSpy progress(&download, &FSProgDL::downloadProgress);
@@ -330,7 +321,7 @@ class FileDownloadTest : public QObject {
     // Sizes past 2 GiB keep their value; cancelling drops the data silently.
     void countsPastTwoGigabytes() {
         HttpTestServer server;
-        Reply huge = Reply::ok(pattern(65536), Fault::StallAfter, 65536);
+        Reply huge = Reply::ok(varyingBytes(65536), Fault::StallAfter, 65536);
         huge.declaredLength = 3000000000LL;
         server.route("/huge.mp3", huge);
         FSProgDL download;
@@ -351,7 +342,7 @@ class FileDownloadTest : public QObject {
     void http2_data() {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("failure"); // empty: the file arrives
-        const QByteArray body = pattern(3 * 1024 * 1024);
+        const QByteArray body = varyingBytes(3 * 1024 * 1024);
         Reply noLength = Reply::ok(body);
         noLength.sendLength = false;
         QTest::newRow("whole") << Reply::ok(body) << "";
@@ -377,7 +368,7 @@ class FileDownloadTest : public QObject {
         QCOMPARE(server.http2Windows().session, 512 * 1024);
         if (failure.isEmpty()) {
             QVERIFY2(outcome.completed, qPrintable(outcome.failure));
-            QCOMPARE(readBytes(target()), pattern(3 * 1024 * 1024));
+            QCOMPARE(readBytes(target()), varyingBytes(3 * 1024 * 1024));
         } else {
             QVERIFY2(outcome.failure.contains(failure, Qt::CaseInsensitive),
                      qPrintable(outcome.failure));
@@ -391,7 +382,7 @@ class FileDownloadTest : public QObject {
         const TestCertificate certificate;
         HttpTestServer server(certificate.serverConfiguration());
         HttpTestServer plain;
-        const QByteArray body = pattern(70000);
+        const QByteArray body = varyingBytes(70000);
         server.route("/a.mp3", Reply::ok(body));
         server.route("/down.mp3", Reply::redirect(plain.url("/a.mp3").toEncoded()));
         plain.route("/a.mp3", Reply::ok(body));

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -104,6 +106,19 @@ struct Decoded {
 };
 
 // The source decoded by our decoder into `target`.
+// The samples of a WAV file: its "data" chunk, after whatever chunks come
+// first (the tags' LIST/INFO).
+QByteArray wavSamples(const QByteArray& wav) {
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        const auto size =
+            static_cast<qsizetype>(qFromLittleEndian<quint32>(wav.constData() + at + 4));
+        if (wav.sliced(at, 4) == "data")
+            return wav.sliced(at + 8, std::min(size, wav.size() - at - 8));
+        at += 8 + size + (size & 1);
+    }
+    throw std::runtime_error("no data chunk");
+}
+
 Decoded decode(const QString& source, const QString& target) {
     Mpg123Decoder decoder;
     Decoded result;
@@ -117,8 +132,7 @@ Decoded decode(const QString& source, const QString& target) {
     if (!QTest::qWaitFor([&] { return complete || !result.failure.isNull(); }, 60000))
         result.failure = QStringLiteral("no end within a minute");
     if (complete) {
-        constexpr qsizetype WavHeader = 44;
-        result.samples = fileBytes(target).sliced(WavHeader);
+        result.samples = wavSamples(fileBytes(target));
         result.note = decoder.completionNote();
     }
     return result;

@@ -263,6 +263,8 @@ ExitCode ItemRunner::runBatch(const InputOptions& inputs, const OutputOptions* o
         QStringList names(found.size());
         if (outputs) {
             names = outputNames(found, *outputs, suffix, *batch.pool);
+            if (Interrupt::requested())
+                return ExitCode::Interrupted;
             refuseCollisions(found, names);
             batch.onExist = outputs->onExist;
         }

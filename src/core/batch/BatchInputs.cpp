@@ -1,11 +1,13 @@
 #include "core/batch/BatchInputs.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <cstdio>
+#include <cstring>
 #include <fnmatch.h>
+#include <unordered_set>
 
 namespace {
 
@@ -28,6 +30,14 @@ bool anyMatches(const QByteArrayList& patterns, const BatchInput& input) {
     return false;
 }
 
+struct Digest {
+    quint64 high = 0, low = 0;
+    bool operator==(const Digest&) const = default;
+};
+struct DigestHash {
+    std::size_t operator()(const Digest& digest) const { return digest.low; }
+};
+
 class Collector {
   public:
     explicit Collector(const InputSelection& selection)
@@ -43,13 +53,16 @@ class Collector {
             walk(QDir(path), path, {});
             return;
         }
-        add({path, {}, QDir::cleanPath(path)}, info);
+        const QString canonical = info.canonicalFilePath();
+        add({path, {}, QDir::cleanPath(path)},
+            canonical.isEmpty() ? info.absoluteFilePath() : canonical);
     }
 
     QList<BatchInput> inputs;
 
   private:
     void walk(const QDir& dir, const QString& shown, const QString& relative) {
+        const QString canonicalDir = dir.canonicalPath();
         const QFileInfoList entries = dir.entryInfoList(
             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
             QDir::Name | QDir::DirsLast);
@@ -61,27 +74,30 @@ class Collector {
                 if (!entry.isSymLink())
                     walk(QDir(entry.filePath()), path, key);
             } else {
-                add({path, relative, key}, entry);
+                // Only a link can reach a file that is also reached by another path.
+                add({path, relative, key},
+                    entry.isSymLink() ? entry.canonicalFilePath() : canonicalDir + '/' + name);
             }
         }
     }
 
-    void add(const BatchInput& input, const QFileInfo& info) {
+    void add(const BatchInput& input, const QString& identity) {
         if (!includes_.isEmpty() && !anyMatches(includes_, input))
             return;
         if (anyMatches(excludes_, input))
             return;
-        const QString canonical = info.canonicalFilePath();
-        const QString identity = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-        if (seen_.contains(identity))
-            return;
-        seen_.insert(identity);
-        inputs.append(input);
+        // A digest stands for the path: a million paths would hold hundreds of megabytes.
+        const QByteArray digest =
+            QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Md5);
+        Digest key;
+        std::memcpy(&key, digest.constData(), sizeof key);
+        if (seen_.insert(key).second)
+            inputs.append(input);
     }
 
     const InputSelection& selection_;
     QByteArrayList includes_, excludes_;
-    QSet<QString> seen_;
+    std::unordered_set<Digest, DigestHash> seen_;
 };
 
 QByteArray readList(const QString& name) {

@@ -104,17 +104,20 @@ void conversions(const QString& root, int rounds) {
     QDir(root).removeRecursively();
 }
 
-// `count` names for one small MP3 (hard links: the files cost no room), a
-// thousand to a folder.
+// `count` names for one small MP3 (hard links, a copy for every 50,000 as a
+// file takes at most 65,000: the files cost no room), a thousand to a folder.
 void makeTree(const QString& root, const QString& mp3, int count) {
     for (int i = 0; i < count; ++i) {
+        const QString source = QStringLiteral("%1-%2").arg(mp3).arg(i / 50000);
+        require(QFile::exists(source) || QFile::copy(mp3, source), "cannot copy to " + source);
         const QString folder =
             QStringLiteral("%1/%2").arg(root).arg(i / 1000, 3, 10, QLatin1Char('0'));
         if (i % 1000 == 0)
             QDir().mkpath(folder);
         const QString link =
             QStringLiteral("%1/%2.mp3").arg(folder).arg(i, 6, 10, QLatin1Char('0'));
-        require(QFile::exists(link) || ::link(QFile::encodeName(mp3), QFile::encodeName(link)) == 0,
+        require(QFile::exists(link) ||
+                    ::link(QFile::encodeName(source), QFile::encodeName(link)) == 0,
                 "cannot link " + link);
     }
 }

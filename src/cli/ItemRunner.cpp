@@ -286,6 +286,8 @@ ExitCode ItemRunner::runBatch(const InputOptions& inputs, const OutputOptions* o
     }
     if (Interrupt::requested())
         return ExitCode::Interrupted;
+    if (prepare_)
+        prepare_(batch.items);
     return inputs.plan ? printPlan(batch) : runItems(batch, work);
 }
 
@@ -320,7 +322,7 @@ ExitCode ItemRunner::runItems(Batch& batch, const Work& work) {
                 std::make_unique<ItemOutcome>(batch.process(items[i], work, console_));
         },
         [&](int i) {
-            report(items[i].path, *outcomes[std::size_t(i)]);
+            report(items[i], *outcomes[std::size_t(i)]);
             outcomes[std::size_t(i)].reset();
         },
         Interrupt::token());
@@ -345,20 +347,22 @@ ExitCode ItemRunner::runItems(Batch& batch, const Work& work) {
     return done_ + skipped_ > 0 ? ExitCode::SomeFailed : common_;
 }
 
-void ItemRunner::report(const QString& path, const ItemOutcome& outcome) {
+void ItemRunner::report(const Item& item, const ItemOutcome& outcome) {
     if (outcome.failure != ExitCode::Done) {
         ++failed_;
         common_ =
             (failed_ == 1 || common_ == outcome.failure) ? outcome.failure : ExitCode::SomeFailed;
-        console_.error(path, outcome.error);
+        console_.error(item.path, outcome.error);
         return;
     }
     ++(outcome.skipped ? skipped_ : done_);
     for (ItemOutcome::Record record : outcome.records) {
         if (!record.json.contains("path"))
-            record.json.insert("path", path);
+            record.json.insert("path", item.path);
         console_.record(record.json, record.plain);
     }
+    if (gather_ && !outcome.skipped)
+        gather_(item, outcome);
 }
 
 ExitCode ItemRunner::usage(const QString& message) {

@@ -85,7 +85,16 @@ class ItemRunner {
     using Progress = std::function<void(double fraction)>;
     using Work = std::function<ItemOutcome(const Item& item, const Progress& progress)>;
 
+    // Sees every input that was done, on the calling thread and in input
+    // order: for a command that gathers what all inputs gave into one output.
+    using Gather = std::function<void(const Item& item, const ItemOutcome& outcome)>;
+    // Sees all the items once they are collected and named, before any runs:
+    // for a command whose work on one item depends on the others.
+    using Prepare = std::function<void(const QList<Item>& items)>;
+
     explicit ItemRunner(Console& console) : console_(console) {}
+    void setGather(Gather gather) { gather_ = std::move(gather); }
+    void setPrepare(Prepare prepare) { prepare_ = std::move(prepare); }
 
     // Inputs that are not regular files fail with exit code 3 before `work` sees them.
     ExitCode run(const InputOptions& inputs, const Work& work);
@@ -104,10 +113,12 @@ class ItemRunner {
                       const QString& suffix, const Work& work);
     ExitCode printPlan(const Batch& batch);
     ExitCode runItems(Batch& batch, const Work& work);
-    void report(const QString& path, const ItemOutcome& outcome);
+    void report(const Item& item, const ItemOutcome& outcome);
     ExitCode usage(const QString& message);
 
     Console& console_;
+    Gather gather_;
+    Prepare prepare_;
     int done_ = 0, skipped_ = 0, failed_ = 0;
     ExitCode common_ = ExitCode::Done;
 };

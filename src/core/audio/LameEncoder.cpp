@@ -38,7 +38,8 @@ void encode(JobRun& run, const ChunkOptions& chunking) {
     LameInstance lame(wav);
     const EncodeLayout layout{wav.info().frames, wav.info().samplerate, lame.outputRate(),
                               lame.frameSamples(), lame.kbps()};
-    const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores =
+        chunking.cores > 0 ? chunking.cores : static_cast<int>(std::thread::hardware_concurrency());
     const ChunkPlan plan = planChunks(layout, cores, chunking);
     if (plan.serial()) {
         encodeSerially(run, wav, lame);

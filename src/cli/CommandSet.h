@@ -32,3 +32,8 @@ class CommandSet {
 
 // The nouns; each lives in a file of its own.
 void addInfoCommands(CommandSet& commands, CLI::App& app);
+void addTagCommands(CommandSet& commands, CLI::App& app);
+void addPlaylistCommands(CommandSet& commands, CLI::App& app);
+void addConvertCommands(CommandSet& commands, CLI::App& app);
+void addNetCommands(CommandSet& commands, CLI::App& app);
+void addCdCommands(CommandSet& commands, CLI::App& app);

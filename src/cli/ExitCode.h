@@ -10,6 +10,7 @@ enum class ExitCode : int {
     Device = 4,       // drive or disc
     Network = 5,      // the network or the server
     Mismatch = 6,     // a check found a difference (verification)
+    Refused = 7,      // an address refused: not http or https, or sent from https to http
     Interrupted = 130 // stopped by SIGINT or SIGTERM
 };
 

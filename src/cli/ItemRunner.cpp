@@ -128,6 +128,8 @@ ItemOutcome runOne(const Item& item, const ItemRunner::Work& work, Console& cons
 struct ItemRunner::Batch {
     QList<Item> items;
     OutputOptions::OnExist onExist = OutputOptions::OnExist::Overwrite;
+    bool makeFolders =
+        false; // the folders below --out-dir that the inputs' tree or a template names
     std::unique_ptr<JobPool> pool;
     std::optional<ManifestIndex> finished;    // --resume
     std::unique_ptr<ManifestWriter> manifest; // --manifest
@@ -167,7 +169,8 @@ struct ItemRunner::Batch {
             if (auto settled = settledBeforehand(item))
                 return *settled;
             if (!item.output.isEmpty()) {
-                QDir().mkpath(QFileInfo(item.output).path());
+                if (makeFolders)
+                    QDir().mkpath(QFileInfo(item.output).path());
                 record(item, QStringLiteral("started"));
             }
             const ItemOutcome outcome = runOne(item, work, console);
@@ -230,19 +233,21 @@ void addOutputOptions(CLI::App* command, OutputOptions& outputs) {
         {"overwrite", OutputOptions::OnExist::Overwrite}};
     auto* single =
         command->add_option("-o,--output", outputs.output, "The output file (one input only)");
-    auto* outDir =
-        command->add_option("--out-dir", outputs.outDir, "Write the outputs into this folder")
-            ->check(CLI::ExistingDirectory)
-            ->excludes(single);
-    command
-        ->add_option("--template", outputs.nameTemplate,
-                     "Output names below --out-dir from {relpath} {stem} {ext} {artist} {album} "
-                     "{title} {year} {genre} {track:02}")
-        ->needs(outDir);
+    command->add_option("--out-dir", outputs.outDir, "Write the outputs into this folder")
+        ->check(CLI::ExistingDirectory)
+        ->excludes(single);
     command
         ->add_option("--on-exist", outputs.onExist,
                      "When an output exists: fail (default), skip or overwrite")
         ->transform(CLI::CheckedTransformer(policies, CLI::ignore_case));
+}
+
+void addTemplateOption(CLI::App* command, OutputOptions& outputs) {
+    command
+        ->add_option("--template", outputs.nameTemplate,
+                     "Output names below --out-dir from {relpath} {stem} {ext} {artist} {album} "
+                     "{title} {year} {genre} {track:02}")
+        ->needs(command->get_option("--out-dir"));
 }
 
 ExitCode ItemRunner::run(const InputOptions& inputs, const Work& work) {
@@ -267,6 +272,7 @@ ExitCode ItemRunner::runBatch(const InputOptions& inputs, const OutputOptions* o
                 return ExitCode::Interrupted;
             refuseCollisions(found, names);
             batch.onExist = outputs->onExist;
+            batch.makeFolders = !outputs->outDir.empty();
         }
         const int jobs = batch.pool->jobs();
         for (qsizetype i = 0; i < found.size(); ++i) {

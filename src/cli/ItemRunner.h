@@ -41,8 +41,10 @@ struct OutputOptions {
 // -r, --files-from, -0, --include, --exclude, --jobs, --plan, --manifest,
 // --resume and --shard.
 void addInputOptions(CLI::App* command, InputOptions& inputs, const std::string& description);
-// Adds -o, --out-dir, --template and --on-exist.
+// Adds -o, --out-dir and --on-exist.
 void addOutputOptions(CLI::App* command, OutputOptions& outputs);
+// Adds --template (after addOutputOptions), for a command whose outputs the runner names.
+void addTemplateOption(CLI::App* command, OutputOptions& outputs);
 
 // One input as the work sees it.
 struct Item {

@@ -14,6 +14,7 @@ constexpr const char* exitCodes = R"(Exit codes:
   4    drive or disc
   5    network
   6    verification found a difference
+  7    an address refused (not http or https, or a redirect from https to http)
   130  interrupted (SIGINT, SIGTERM))";
 
 } // namespace
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
 
     CommandSet commands(app);
     addInfoCommands(commands, app);
+    addTagCommands(commands, app);
+    addPlaylistCommands(commands, app);
+    addConvertCommands(commands, app);
+    addNetCommands(commands, app);
+    addCdCommands(commands, app);
 
     try {
         app.parse(argc, argv);

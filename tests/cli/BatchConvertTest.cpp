@@ -37,7 +37,7 @@ class BatchConvertTest : public QObject {
 
     QTemporaryDir dir_;
     Mp3Fixtures fixtures_{dir_.path()};
-    QString wavs_; // 16 WAV files of 6 s in two folders, two of them with the same name
+    QString wavs_; // 16 WAV files of 6 s in two folders, each name in both
 };
 
 void BatchConvertTest::initTestCase() {
@@ -47,9 +47,8 @@ void BatchConvertTest::initTestCase() {
     runToolOrThrow("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "6",
                            "pinknoise", "vol", "0.3"});
     for (int i = 0; i < 16; ++i) {
-        const QString name = QStringLiteral("%1/%2 track %3.wav")
-                                 .arg(i < 8 ? "a" : "b b", QString::number(i % 8 == 7 ? 99 : i))
-                                 .arg(i % 3);
+        // The same names in both folders.
+        const QString name = QStringLiteral("%1/%2 track.wav").arg(i < 8 ? "a" : "b b").arg(i % 8);
         QDir().mkpath(QFileInfo(wavs_ + '/' + name).path());
         // Each file different, so that a mixed-up output shows.
         runToolOrThrow("sox", {tone, wavs_ + '/' + name, "vol", QString::number(0.5 + i / 40.0)});
@@ -96,12 +95,12 @@ void BatchConvertTest::templatesNameOutputsFromTags() {
 }
 
 void BatchConvertTest::collisionsAreRefusedBeforeAnythingRuns() {
-    // "a/7 track 1.wav" and "b b/7 track 1.wav" have the same stem.
+    // "a/0 track.wav" and "b b/0 track.wav" have the same stem.
     const QString out = emptyFolder("collide");
     const QueltaResult result =
         runQuelta({"encode", "-r", wavs_, "--out-dir", out, "--template", "{stem}.mp3"});
     QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains("7 track 1"), result.err.constData());
+    QVERIFY2(result.err.contains("0 track.wav"), result.err.constData());
     QVERIFY(filesBelow(out).isEmpty());
 }
 

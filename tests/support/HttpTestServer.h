@@ -76,6 +76,7 @@ class HttpTestServer : public QObject {
     void route(const QByteArray& path, Reply reply) { routes_[path] = std::move(reply); }
     QUrl url(const QByteArray& path) const;
     const QList<Request>& requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
     const Http2Windows& http2Windows() const { return http2Windows_; }
     int http2Streams() const { return http2Streams_; }
 

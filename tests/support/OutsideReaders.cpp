@@ -8,12 +8,24 @@
 #include <QtEndian>
 #include <stdexcept>
 
-QJsonObject mutagenView(const QString& path) {
+namespace {
+
+QJsonObject runMutagenScript(const char* name, const QString& path) {
     const QString script = qEnvironmentVariable("QUELTA_SOURCE_DIR") +
-                           QStringLiteral("/tests/support/mutagen_view.py");
+                           QStringLiteral("/tests/support/") + QLatin1String(name);
     // The system's Python: mutagen is a Debian package.
     const QByteArray json = runToolOrThrow("/usr/bin/python3", {script, path});
     return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+QJsonObject mutagenView(const QString& path) {
+    return runMutagenScript("mutagen_view.py", path);
+}
+
+QJsonObject mutagenTags(const QString& path) {
+    return runMutagenScript("mutagen_tags.py", path);
 }
 
 Mpg123Header mpg123Header(const QString& path) {

@@ -9,9 +9,13 @@
 // and decoder tests.
 
 // mutagen's view (tests/support/mutagen_view.py): "stream" (bitrate in bit/s,
-// sample_rate, layer, channels; null without MPEG audio) and "tags" (artist,
+// sample_rate, layer, channels, length in seconds; null without MPEG audio) and "tags" (artist,
 // album, title, year, comment, genre, version; null without an ID3 tag).
 QJsonObject mutagenView(const QString& path);
+
+// The ID3v1 and the ID3v2 tag, each on its own as mutagen reads it
+// (tests/support/mutagen_tags.py): "id3v1" and "id3v2", null when absent.
+QJsonObject mutagenTags(const QString& path);
 
 // The header of the first audio frame as `mpg123 -t -vvv` reports it; a
 // layer of 0 when mpg123 finds no audio.

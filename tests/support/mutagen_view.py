@@ -1,5 +1,5 @@
 """What mutagen reads in an MP3 file, printed as JSON: the stream ("stream":
-bit rate in bit/s, sample rate, layer, channels; null when mutagen finds no
+bit rate in bit/s, sample rate, layer, channels, length in seconds; null when mutagen finds no
 MPEG audio) and the six tag values ("tags": null without an ID3 tag)."""
 import json
 import sys
@@ -15,7 +15,7 @@ def stream(path):
     except mutagen.MutagenError:
         return None
     return {"bitrate": info.bitrate, "sample_rate": info.sample_rate,
-            "layer": info.layer, "channels": info.channels}
+            "layer": info.layer, "channels": info.channels, "length": info.length}
 
 
 def first_text(tags, key):

@@ -26,7 +26,8 @@ constexpr auto ReportInterval = std::chrono::milliseconds(20);
 // information frame.
 class StreamWriter {
   public:
-    explicit StreamWriter(JobRun& run) : run_(run) {}
+    // Offsets count from where the output stands now: after an ID3v2 tag.
+    explicit StreamWriter(JobRun& run) : run_(run), start_(run.output().pos()) {}
 
     void write(qint64 offset, std::span<const uint8_t> bytes) {
         const std::scoped_lock lock(mutex_);
@@ -81,7 +82,7 @@ class StreamWriter {
     void put(qint64 offset, std::span<const uint8_t> bytes) {
         auto& output = static_cast<QFileDevice&>(run_.output());
         const auto size = static_cast<qint64>(bytes.size());
-        if (!output.seek(offset) ||
+        if (!output.seek(start_ + offset) ||
             output.write(reinterpret_cast<const char*>(bytes.data()), size) != size ||
             !output.flush())
             throw ComponentError(QStringLiteral("Cannot write \"%1\": %2")
@@ -89,6 +90,7 @@ class StreamWriter {
     }
 
     JobRun& run_;
+    qint64 start_;
     std::mutex mutex_;
     std::vector<Span> spans_;
 };
@@ -288,7 +290,7 @@ class ChunkedEncode {
         for (std::size_t k = 0; k < plan.chunks.size(); ++k) {
             readers_.push_back(wav.another());
             if (k > 0)
-                instances_.emplace_back(wav);
+                instances_.emplace_back(wav, instances_.front().kbps());
         }
         for (std::size_t k = 1; k < plan.chunks.size(); ++k)
             seams_.push_back(std::make_unique<SeamJoin>(writer_, plan.overlap));

@@ -8,6 +8,7 @@
 
 namespace {
 void encodeSerially(JobRun& run, WavInput& wav, LameInstance& lame) {
+    const qint64 start = run.output().pos();
     const int frameSamples = lame.frameSamples();
     run.setTotal((wav.info().frames + frameSamples - 1) / frameSamples);
     qint64 consumed = 0;
@@ -28,14 +29,14 @@ void encodeSerially(JobRun& run, WavInput& wav, LameInstance& lame) {
     // first, now that the length is known.
     const QByteArray infoFrame = lame.infoFrame();
     if (!infoFrame.isEmpty()) {
-        run.output().seek(0);
+        run.output().seek(start);
         run.output().write(infoFrame);
     }
 }
 
-void encode(JobRun& run, const ChunkOptions& chunking) {
-    WavInput wav = WavInput::open(run);
-    LameInstance lame(wav);
+void encodeAudio(JobRun& run, WavInput& wav, int kbps, const ChunkOptions& chunking) {
+    const qint64 start = run.output().pos();
+    LameInstance lame(wav, kbps);
     const EncodeLayout layout{wav.info().frames, wav.info().samplerate, lame.outputRate(),
                               lame.frameSamples(), lame.kbps()};
     const int cores =
@@ -47,14 +48,28 @@ void encode(JobRun& run, const ChunkOptions& chunking) {
     }
     if (encodeInChunks(run, wav, std::move(lame), plan) || run.stopRequested())
         return;
-    LameInstance again(wav); // every other instance is gone by now
-    run.output().seek(0);
+    LameInstance again(wav, kbps); // every other instance is gone by now
+    run.output().seek(start);
     encodeSerially(run, wav, again);
+}
+
+// The audio between the source's tags: an ID3v2 tag before it and an ID3v1
+// tag after it, when the WAV carries any.
+void encode(JobRun& run, int kbps, const ChunkOptions& chunking) {
+    WavInput wav = WavInput::open(run);
+    const SongTags tags = wav.tags();
+    if (!tags.isEmpty())
+        run.output().write(tags.id3v2());
+    encodeAudio(run, wav, kbps, chunking);
+    if (!tags.isEmpty() && !run.stopRequested()) {
+        run.output().seek(run.output().size());
+        run.output().write(tags.id3v1());
+    }
 }
 } // namespace
 
-LameEncoder::LameEncoder(QObject* parent, ChunkOptions chunking)
-    : Mp3Enc(parent), job_(*this, [chunking](JobRun& run) { encode(run, chunking); },
+LameEncoder::LameEncoder(QObject* parent, ChunkOptions chunking, int kbps)
+    : Mp3Enc(parent), job_(*this, [chunking, kbps](JobRun& run) { encode(run, kbps, chunking); },
                            {[this](int position) { emit encodeProgress(position); },
                             [this](const QString& reason) { emit failed(reason); }}) {}
 

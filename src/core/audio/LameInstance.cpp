@@ -7,7 +7,6 @@
 #include <new>
 
 namespace {
-constexpr int BitRate = 128;
 constexpr int BlockFrames = 4096; // sample frames read and encoded at a time
 
 int encodeBlock(lame_t lame, const int* pcm, int frames, int channels, unsigned char* mp3,
@@ -24,7 +23,7 @@ int encodeBlock(lame_t lame, const float* pcm, int frames, int channels, unsigne
 }
 } // namespace
 
-LameInstance::LameInstance(const WavInput& wav)
+LameInstance::LameInstance(const WavInput& wav, int kbps)
     : lame_(lame_init(), &lame_close), sourceName_(wav.name()), channels_(wav.info().channels),
       mp3_(BlockFrames * 5 / 4 + 7200) { // LAME's worst case for a block
     if (!lame_)
@@ -32,7 +31,7 @@ LameInstance::LameInstance(const WavInput& wav)
     lame_set_num_channels(lame_.get(), channels_);
     lame_set_in_samplerate(lame_.get(), wav.info().samplerate);
     lame_set_num_samples(lame_.get(), static_cast<unsigned long>(wav.info().frames));
-    lame_set_brate(lame_.get(), BitRate);
+    lame_set_brate(lame_.get(), kbps);
     if (lame_init_params(lame_.get()) < 0)
         throw ComponentError(QStringLiteral("\"%1\" cannot be encoded: the MP3 encoder does not "
                                             "accept its format.")

@@ -11,13 +11,12 @@
 
 class WavInput;
 
-// One LAME encoder, set up as the lame tool is with `--noreplaygain -b 128`
-// (128 kbit/s CBR with LAME's information frame) for the whole of a WAV
-// source. lame_init_params() rewrites tables that every instance shares:
-// create all instances on one thread before any of them encodes.
+// One LAME encoder, set up as the lame tool is with `--noreplaygain -b KBPS`
+// (CBR with LAME's information frame) for the whole of a WAV source. lame_init_params() rewrites
+// tables that every instance shares: create all instances on one thread before any of them encodes.
 class LameInstance {
   public:
-    explicit LameInstance(const WavInput& wav);
+    LameInstance(const WavInput& wav, int kbps);
 
     int frameSamples() const { return lame_get_framesize(lame_.get()); }
     int outputRate() const { return lame_get_out_samplerate(lame_.get()); }

@@ -109,7 +109,8 @@ QString decode(JobRun& run) {
     if (mpg123_getformat(decoder.get(), &rate, &channels, &encoding) != MPG123_OK)
         throw notAnMp3(run);
     run.setTotal(mpg123_framelength(decoder.get()));
-    WavWriter wav(run.output(), static_cast<int>(rate), channels);
+    WavWriter wav(run.output(), static_cast<int>(rate), channels,
+                  SongTags::readMp3(run.sourceName()));
     qint64 samples = 0;
     qint64 decodedEnd = 0;
     bool failedMidway = false;

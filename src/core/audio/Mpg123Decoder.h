@@ -8,8 +8,9 @@
 // Decodes MPEG audio with libmpg123 into a WAV file of 16-bit samples at the
 // source's own sample rate and channel count, from the first frame the MP3
 // test finds. Every frame that decodes is kept: a damaged or cut end ends the
-// WAV file at the last good frame, and the completion note says so. Positions
-// count MPEG frames.
+// WAV file at the last good frame, and the completion note says so. The
+// source's title, artist, album, year, comment and genre go into the WAV's
+// LIST/INFO chunk. Positions count MPEG frames.
 class Mpg123Decoder : public Mp3Play {
   public:
     explicit Mpg123Decoder(QObject* parent = nullptr);

@@ -2,13 +2,14 @@
 
 #include "core/ComponentError.h"
 #include "core/audio/BackgroundJob.h"
+#include "core/text/TextDecoding.h"
 
 #include <algorithm>
-#include <cmath>
-#include <span>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -128,6 +129,17 @@ bool WavInput::floatingPoint() const {
     return samples == SF_FORMAT_FLOAT || samples == SF_FORMAT_DOUBLE;
 }
 
+SongTags WavInput::tags() const {
+    // INFO texts carry no encoding of their own: UTF-8 when they are, else the
+    // Windows code page that most writers used.
+    const auto text = [this](int field) {
+        const char* value = sf_get_string(file_, field);
+        return value ? decodeText(value).trimmed() : QString();
+    };
+    return {text(SF_STR_TITLE), text(SF_STR_ARTIST),  text(SF_STR_ALBUM),
+            text(SF_STR_DATE),  text(SF_STR_COMMENT), text(SF_STR_GENRE)};
+}
+
 void WavInput::seek(qint64 frame) {
     if (sf_seek(file_, frame, SEEK_SET) != frame)
         checked(-1);
@@ -144,7 +156,8 @@ int WavInput::read(int* samples, int frames) {
 int WavInput::read(float* samples, int frames) {
     constexpr float Peak = 8.0f; // 18 dB above full scale
     const int got = checked(sf_readf_float(file_, samples, frames));
-    for (float& sample : std::span(samples, static_cast<std::size_t>(got) * static_cast<std::size_t>(info().channels)))
+    for (float& sample : std::span(samples, static_cast<std::size_t>(got) *
+                                                static_cast<std::size_t>(info().channels)))
         sample = std::isfinite(sample) ? std::clamp(sample, -Peak, Peak) : 0.0f;
     return got;
 }

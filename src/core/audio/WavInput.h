@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tags/SongTags.h"
+
 #include <QString>
 #include <memory>
 #include <sndfile.h>
@@ -24,6 +26,8 @@ class WavInput {
     const QString& name() const { return name_; }
     const SF_INFO& info() const { return info_; }
     bool floatingPoint() const;
+    // The song tags of the file's LIST/INFO chunk.
+    SongTags tags() const;
     void seek(qint64 frame);
     // Reads up to `frames` sample frames, fewer only at the end of the file;
     // throws when the file cannot be read.

@@ -95,9 +95,9 @@ ManifestIndex::ManifestIndex(const QString& path) {
 ManifestIndex::Verdict ManifestIndex::verdict(const QString& input, const QString& output) const {
     const FileStamp stamp = FileStamp::of(input);
     const auto done = done_.constFind(input);
-    const bool doneMatches = done != done_.cend() && done->inputStamp == stamp &&
-                             done->output == output &&
-                             (output.isEmpty() || sha256Of(output) == done->sha256);
+    const bool doneMatches =
+        done != done_.cend() && done->inputStamp == stamp && done->output == output &&
+        (output.isEmpty() || (!done->sha256.isEmpty() && sha256Of(output) == done->sha256));
     if (doneMatches)
         return Verdict::Finished;
     const auto started = started_.constFind(input);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
@@ -156,6 +157,45 @@ CdioDisc::Track CdioDisc::audioTrack(int position) const {
         throw failure(
             QStringLiteral("The table of contents of track %1 cannot be read.").arg(position));
     return track;
+}
+
+QList<CdioDisc::TocTrack> CdioDisc::tracks() const {
+    logLines.clear();
+    const QList<TocEntry> toc = tableOfContents();
+    const int session = lastSession();
+    QList<TocTrack> tracks;
+    for (int index = 0; index + 1 < toc.size(); ++index) {
+        const int end = tocTrackEnd(toc, index, session);
+        if (toc[index].start == CDIO_INVALID_LSN || end == CDIO_INVALID_LSN ||
+            end <= toc[index].start)
+            throw failure(
+                QStringLiteral("The table of contents of track %1 cannot be read.").arg(index + 1));
+        tracks.append({index + 1, toc[index].start, end - toc[index].start, toc[index].audio});
+    }
+    return tracks;
+}
+
+int CdioDisc::leadOut() const {
+    return cdio_get_track_lsn(handles_->cdio, CDIO_CDROM_LEADOUT_TRACK);
+}
+
+CdioDisc::CdText CdioDisc::cdText() const {
+    CdText text;
+    cdtext_t* cdtext = cdio_get_cdtext(handles_->cdio);
+    if (!cdtext)
+        return text;
+    const auto field = [cdtext](cdtext_field_t kind, track_t track) {
+        const char* value = cdtext_get_const(cdtext, kind, track);
+        return value ? QString::fromUtf8(value) : QString();
+    };
+    text.title = field(CDTEXT_FIELD_TITLE, 0);
+    text.performer = field(CDTEXT_FIELD_PERFORMER, 0);
+    const track_t first = cdio_get_first_track_num(handles_->cdio);
+    for (int position = 0; position < trackCount(); ++position) {
+        text.trackTitles.append(field(CDTEXT_FIELD_TITLE, track_t(first + position)));
+        text.trackPerformers.append(field(CDTEXT_FIELD_PERFORMER, track_t(first + position)));
+    }
+    return text;
 }
 
 // The tracks, then the lead-out.

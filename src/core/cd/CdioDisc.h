@@ -53,8 +53,29 @@ class CdioDisc {
     CdioDisc(const CdioDisc&) = delete;
     CdioDisc& operator=(const CdioDisc&) = delete;
 
+    // A track as the table of contents gives it.
+    struct TocTrack {
+        int number; // by position, from 1
+        int first;  // first sector
+        int sectors;
+        bool audio;
+    };
+    // Titles and performers the disc carries as CD-TEXT; empty where it has none.
+    struct CdText {
+        QString title;
+        QString performer;
+        QList<QString> trackTitles; // by position, from index 0 for track 1
+        QList<QString> trackPerformers;
+    };
+
     // 0 when the drive holds no disc.
     int trackCount() const;
+    // Every track in order, data tracks too. Throws a ComponentError when
+    // the table of contents cannot be read.
+    QList<TocTrack> tracks() const;
+    // The first sector after the last track.
+    int leadOut() const;
+    CdText cdText() const;
     // The audio track at `position`; throws a ComponentError when there is
     // none, when it is a data track or when the image is too short for it.
     Track audioTrack(int position) const;

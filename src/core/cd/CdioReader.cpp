@@ -2,23 +2,10 @@
 
 #include "core/ComponentError.h"
 #include "core/RegularFile.h"
-#include "core/audio/WavWriter.h"
 #include "core/cd/CdioDisc.h"
-#include "core/cd/DiscImageFolder.h"
+#include "core/cd/TrackRip.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
-
-namespace {
-// Two names of one file count once; a missing file is known by its absolute path.
-QString fileKey(const QString& path) {
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
-}
-} // namespace
 
 CdioReader::CdioReader(ImageReading imageReading, QObject* parent)
     : ACD(parent), imageReading_(imageReading) {}
@@ -28,30 +15,9 @@ CdioReader::~CdioReader() = default;
 int CdioReader::initAspi() {
     if (!startLibcdio())
         return 1;
-    drives_.clear();
+    drives_ = listCdSources(addedImages_);
     current_ = -1;
-    for (const CdDriveInfo& drive : machineCdDrives())
-        drives_.append({drive.device, drive.name, false});
-    const QDir folder(discImageFolder());
-    for (const QFileInfo& cue :
-         folder.entryInfoList({QStringLiteral("*.cue")}, QDir::Files, QDir::Name))
-        listImage(cue.filePath());
-    for (const QString& cue :
-         qEnvironmentVariable("QUELTA_CD_IMAGES").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        listImage(cue);
-    // Last, where each was put when it was added, so that no drive changes its row.
-    for (const QString& cue : std::as_const(addedImages_))
-        listImage(cue);
     return 0;
-}
-
-void CdioReader::listImage(const QString& cue) {
-    const QString key = fileKey(cue);
-    for (const Drive& drive : std::as_const(drives_))
-        if (drive.image && fileKey(drive.source) == key)
-            return;
-    drives_.append({QFileInfo(cue).absoluteFilePath(),
-                    QStringLiteral("Disc image: ") + QFileInfo(cue).fileName(), true});
 }
 
 int CdioReader::driveCount() const {
@@ -69,12 +35,12 @@ void CdioReader::selectDrive(int drive) {
 int CdioReader::trackCount() {
     if (current_ < 0)
         return 0;
-    const Drive& drive = drives_[current_];
+    const CdSource& drive = drives_[current_];
     return CdioDisc(drive.source, drive.image).trackCount();
 }
 
 void CdioReader::countTracks() {
-    const std::optional<Drive> drive =
+    const std::optional<CdSource> drive =
         current_ >= 0 ? std::optional(drives_[current_]) : std::nullopt;
     counter_ = std::jthread([this, drive] {
         int count = 0;
@@ -92,7 +58,7 @@ void CdioReader::addDiscImage(const QString& cuePath) {
     requireRegularFile(cuePath);
     if (!addedImages_.contains(cuePath))
         addedImages_.append(cuePath);
-    listImage(cuePath);
+    addImageSource(drives_, cuePath);
 }
 
 int CdioReader::ripTrack(int track, const QString& path) {
@@ -120,34 +86,15 @@ void CdioReader::cancelRip() {
         worker_.request_stop();
 }
 
-void CdioReader::read(const std::stop_token& stop, const Drive& drive, int track,
+void CdioReader::read(const std::stop_token& stop, const CdSource& drive, int track,
                       const QString& path) {
     QString failure;
     try {
         const CdioDisc disc(drive.source, drive.image);
         const CdioDisc::Track sectors = disc.audioTrack(track);
-        // Renaming the finished WAV over the image would lose the image.
-        if (disc.isImageFile(path))
-            throw ComponentError(
-                QStringLiteral("\"%1\" belongs to the disc image being read; choose another "
-                               "WAV file.")
-                    .arg(path));
-        QSaveFile output(path);
-        const auto writeFailure = [&] {
-            return ComponentError(
-                QStringLiteral("Cannot write \"%1\": %2").arg(path, output.errorString()));
-        };
-        if (!output.open(QIODevice::WriteOnly))
-            throw writeFailure();
-        WavWriter wav(output, 44100, 2);
         const bool verify = !drive.image || imageReading_ == ImageReading::Verified;
-        int done = 0;
         int reported = -1;
-        disc.readTrack(sectors, verify, stop, [&](const char* samples, int count) {
-            if (!wav.append(samples, qint64{count} * CdioDisc::SectorBytes) ||
-                output.error() != QFileDevice::NoError)
-                throw writeFailure();
-            done += count;
+        const auto progress = [&](int done) {
             // 1000 is kept for the file that carries the target's name.
             const int thousandths =
                 static_cast<int>(std::min<qint64>(999, qint64{done} * 1000 / sectors.sectors));
@@ -155,13 +102,9 @@ void CdioReader::read(const std::stop_token& stop, const Drive& drive, int track
                 reported = thousandths;
                 post([this, thousandths] { emit ripProgress(thousandths); });
             }
-        });
-        if (!stop.stop_requested()) {
-            wav.finish();
-            if (!output.commit())
-                throw writeFailure();
+        };
+        if (ripTrackToWav(disc, sectors, path, verify, stop, progress))
             post([this] { emit ripProgress(1000); });
-        }
     } catch (const ComponentError& error) {
         failure = error.reason();
     } catch (const std::exception& error) {

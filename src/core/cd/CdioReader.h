@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cd/ACD.h"
+#include "core/cd/CdSources.h"
 
 #include <QList>
 #include <QStringList>
@@ -37,19 +38,12 @@ class CdioReader : public ACD {
     void addDiscImage(const QString& cuePath) override;
 
   private:
-    struct Drive {
-        QString source; // device or CUE sheet
-        QString name;
-        bool image;
-    };
-
-    void listImage(const QString& cue);
     int refuse(const QString& reason);
-    void read(const std::stop_token& stop, const Drive& drive, int track, const QString& path);
+    void read(const std::stop_token& stop, const CdSource& drive, int track, const QString& path);
     void post(std::function<void()> report);
 
     ImageReading imageReading_;
-    QList<Drive> drives_;
+    QList<CdSource> drives_;
     QStringList addedImages_;
     int current_ = -1; // index into drives_, -1 for none
     bool reading_ = false;

@@ -36,6 +36,8 @@ class FSProgDL : public QObject {
     void cancel();
 
     bool isRunning() const { return get_.isRunning(); }
+    // Whether the last failure was a refused redirect (see HttpGet).
+    bool refusedAddress() const { return get_.refusedAddress(); }
     qint64 bytesReceived() const { return get_.bytesReceived(); }
     // The size of the file; -1 while the server has not declared it (known
     // once the download is complete).

@@ -117,6 +117,7 @@ void HttpGet::start(const QUrl& url) {
     cancel();
     received_ = 0;
     hops_ = 0;
+    refusedAddress_ = false;
     send(url);
 }
 
@@ -257,9 +258,10 @@ void HttpGet::onFinished() {
 // like the first address.
 void HttpGet::follow() {
     const QUrl next = current_.resolved(QUrl::fromEncoded(reply_->rawHeader("Location")));
+    refusedAddress_ = !isWebAddress(next) || (isHttps(current_) && !isHttps(next));
     if (!isWebAddress(next))
         return fail(notWebAddress(next));
-    if (isHttps(current_) && !isHttps(next))
+    if (refusedAddress_)
         return fail(QStringLiteral("The server sent the secure transfer on to the insecure "
                                    "address \"%1\".")
                         .arg(next.toString()));

@@ -64,6 +64,8 @@ class HttpGet : public QObject {
     void fail(const QString& reason);
 
     bool isRunning() const { return reply_ != nullptr; }
+    // Whether the last failure was a redirect that the rules above refuse.
+    bool refusedAddress() const { return refusedAddress_; }
     qint64 bytesReceived() const { return received_; }
     // The size of the file as declared; -1 while unknown, and for a
     // compressed body, whose declared length is not the file's.
@@ -100,4 +102,5 @@ class HttpGet : public QObject {
     qint64 received_ = 0; // decoded
     qint64 arrived_ = 0;  // as sent, to compare with the declared length
     qint64 declared_ = -1;
+    bool refusedAddress_ = false;
 };

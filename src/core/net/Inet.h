@@ -22,6 +22,8 @@ class Inet : public QObject {
     // or https with a host.
     void fetchUrl(const QString& address);
     bool isRunning() const { return get_.isRunning(); }
+    // Whether the last failure was a refused redirect (see HttpGet).
+    bool refusedAddress() const { return get_.refusedAddress(); }
     void setInactivityLimit(std::chrono::milliseconds limit) { get_.setInactivityLimit(limit); }
 
   signals:

@@ -132,6 +132,21 @@ std::optional<int> lookup(const QString& text, Qt::CaseSensitivity cs) {
     return find(SecondNames, text, cs);
 }
 
+std::optional<int> number(const QString& text) {
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    if (isNumber && value >= 0 && value <= 255 && text.trimmed() == text)
+        return value;
+    if (const auto known = lookup(text, Qt::CaseInsensitive))
+        return known;
+    for (int standard = 0; standard < 255; ++standard) {
+        const QString standardName = name(standard);
+        if (!standardName.isEmpty() && text.compare(standardName, Qt::CaseInsensitive) == 0)
+            return standard;
+    }
+    return std::nullopt;
+}
+
 QString name(int number) {
     for (const Entry& entry : Table)
         if (entry.number == number)

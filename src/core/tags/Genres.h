@@ -17,6 +17,11 @@ const QStringList& boxNames();
 // without regard to case.
 std::optional<int> lookup(const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
+// The genre number `text` gives where a user types a genre without a box to
+// pick from: a number from 0 to 255, or a name of the table, a second name or
+// a standard ID3v1 name, in any case. Nothing when it is none of these.
+std::optional<int> number(const QString& text);
+
 // The name a genre box shows for `number`: the table's own name, so that
 // looking it up gives the number back; for a number outside the table the
 // standard ID3v1 name (which the lookup does not accept), or empty text for

@@ -178,6 +178,12 @@ std::optional<Id3v2Tag> Id3v2Tag::read(QIODevice& file) {
     return tag;
 }
 
+Id3v2Tag Id3v2Tag::created() {
+    Id3v2Tag tag;
+    tag.version_ = 4;
+    return tag;
+}
+
 // Reads the frames of `body` from `at` on; returns where they end.
 qint64 Id3v2Tag::readFrames(const QByteArray& body, qint64 at) {
     const qint64 headerSize = version_ == 2 ? V22FrameHeaderSize : FrameHeaderSize;

@@ -22,6 +22,9 @@ class Id3v2Tag {
   public:
     // The tag at the start of `file`, or nothing when it has none.
     static std::optional<Id3v2Tag> read(QIODevice& file);
+    // A new, empty ID3v2.4 tag for a file that has none; write() puts it in
+    // front of the audio.
+    static Id3v2Tag created();
 
     int version() const { return version_; } // 2, 3 or 4
     // The first value of the first text frame `id` ("TIT2"); empty without one.

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <memory>
 #include <optional>
 #include <taglib/id3v1tag.h>
@@ -57,7 +58,7 @@ std::optional<int> decimal(const QString& text, int maximum) {
 }
 
 // The year a tag's year text starts with ("1999", "1999-05-03"); 0 for none.
-short yearOf(const QString& text) {
+short leadingYear(const QString& text) {
     return static_cast<short>(decimal(text.left(4), 9999).value_or(0));
 }
 
@@ -105,7 +106,7 @@ QString cannotWrite(const QString& path) {
 
 // Saves the values as the ID3v1 tag of `path` and returns the tag as it must
 // now end the file (empty when TagLib removes an empty tag).
-QByteArray saveTag(const QString& path, const Mp3Info& values) {
+QByteArray saveTag(const QString& path, const Mp3Info::Tag& values) {
     const auto file = std::make_unique<TagLib::MPEG::File>(
         QFile::encodeName(path).constData(), TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file->isOpen())
@@ -114,12 +115,12 @@ QByteArray saveTag(const QString& path, const Mp3Info& values) {
         throw ComponentError(cannotWrite(path) + QStringLiteral(": it is read-only."));
     // The tag on disk, so that its track number is kept.
     TagLib::ID3v1::Tag& tag = *file->ID3v1Tag(true);
-    tag.setArtist(latin1Field(values.artist()));
-    tag.setAlbum(latin1Field(values.album()));
-    tag.setTitle(latin1Field(values.title()));
-    tag.setComment(latin1Field(values.comment()));
-    tag.setYear(static_cast<unsigned>(values.year()));
-    tag.setGenreNumber(static_cast<unsigned>(values.genre()));
+    tag.setArtist(latin1Field(values.artist));
+    tag.setAlbum(latin1Field(values.album));
+    tag.setTitle(latin1Field(values.title));
+    tag.setComment(latin1Field(values.comment));
+    tag.setYear(static_cast<unsigned>(values.year));
+    tag.setGenreNumber(static_cast<unsigned>(values.genre));
     const TagLib::ByteVector rendered = tag.isEmpty() ? TagLib::ByteVector() : tag.render();
     // Plain save(ID3v1) strips an ID3v2 tag, and Duplicate copies its values
     // into empty ID3v1 fields: neither may happen.
@@ -198,16 +199,23 @@ Mp3Info::Tag readId3v2(const Id3v2Tag& tag) {
             tag.text("TALB"),
             tag.text("TIT2"),
             tag.comment(),
-            yearOf(tag.text(yearFrames(tag).first())),
+            leadingYear(tag.text(yearFrames(tag).first())),
             genre,
             genreText};
 }
 
-// Puts into the ID3v2 tag the values that differ from those loaded, each
-// into its frames (the year into every year frame), and leaves every other
-// frame as it was: a box left alone may show only what ID3v1 made of a frame
-// (cut, with "?", another genre). Returns whether anything changed.
-bool update(Id3v2Tag& tag, const Mp3Info::Tag& values, const Mp3Info::Tag& loaded) {
+QString id3v2Genre(const Id3v2Tag& tag, const Mp3Info::Tag& values) {
+    if (values.genre == Mp3Info::NoGenre)
+        return values.genreText;
+    const QString number = QString::number(values.genre);
+    return tag.version() == 3 ? '(' + number + ')' : number;
+}
+
+// Puts `fields` of `values` into the ID3v2 tag, each into its frames (the
+// year into every year frame), and leaves every other frame as it was.
+// Returns whether anything changed.
+bool update(Id3v2Tag& tag, const Mp3Info::Tag& values, const QList<Mp3Info::Field>& fields) {
+    using Field = Mp3Info::Field;
     bool changed = false;
     const auto setText = [&](const char* id, const QString& value) {
         if (value != tag.text(id)) {
@@ -215,27 +223,61 @@ bool update(Id3v2Tag& tag, const Mp3Info::Tag& values, const Mp3Info::Tag& loade
             changed = true;
         }
     };
-    if (values.artist != loaded.artist)
+    if (fields.contains(Field::Artist))
         setText("TPE1", values.artist);
-    if (values.album != loaded.album)
+    if (fields.contains(Field::Album))
         setText("TALB", values.album);
-    if (values.title != loaded.title)
+    if (fields.contains(Field::Title))
         setText("TIT2", values.title);
-    if (values.comment != loaded.comment && values.comment != tag.comment()) {
+    if (fields.contains(Field::Comment) && values.comment != tag.comment()) {
         tag.setComment(values.comment);
         changed = true;
     }
-    if (values.year != loaded.year)
+    if (fields.contains(Field::Year))
         for (const char* id : yearFrames(tag))
-            if (yearOf(tag.text(id)) != values.year)
+            if (leadingYear(tag.text(id)) != values.year)
                 setText(id, values.year == 0 ? QString() : QString::number(values.year));
-    if (values.genre != loaded.genre) {
-        const QString number = QString::number(values.genre);
-        setText("TCON", values.genre == Mp3Info::NoGenre
-                            ? QString()
-                            : (tag.version() == 3 ? '(' + number + ')' : number));
-    }
+    if (fields.contains(Field::Genre))
+        setText("TCON", id3v2Genre(tag, values));
     return changed;
+}
+
+// The texts that the ID3v1 tag could hold only with "?".
+QList<Mp3Info::TextField> replacedTexts(const Mp3Info::Tag& values) {
+    using TextField = Mp3Info::TextField;
+    QList<TextField> replaced;
+    const std::pair<TextField, QString> texts[] = {{TextField::Artist, values.artist},
+                                                   {TextField::Album, values.album},
+                                                   {TextField::Title, values.title},
+                                                   {TextField::Comment, values.comment}};
+    for (const auto& [field, text] : texts)
+        if (QString::fromLatin1(latin1(text)) != text)
+            replaced.append(field);
+    return replaced;
+}
+
+// Copies `path` without its first `skip` bytes and its last `cut` bytes
+// into a file that replaces it only when whole.
+void rewriteWithout(const QString& path, qint64 skip, qint64 cut) {
+    const QString failed =
+        QStringLiteral("The tags cannot be removed from the file %1: ").arg(quoted(path));
+    QFile in(path);
+    QSaveFile out(path);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(skip))
+        throw ComponentError(failed + in.errorString());
+    if (!out.open(QIODevice::WriteOnly))
+        throw ComponentError(failed + out.errorString());
+    qint64 left = in.size() - skip - cut;
+    while (left > 0) {
+        const QByteArray chunk = in.read(std::min<qint64>(left, 1 << 20));
+        if (chunk.isEmpty())
+            throw ComponentError(failed + in.errorString());
+        if (out.write(chunk) != chunk.size())
+            throw ComponentError(failed + out.errorString());
+        left -= chunk.size();
+    }
+    if (!out.commit())
+        throw ComponentError(failed + out.errorString());
 }
 
 } // namespace
@@ -252,26 +294,53 @@ void Mp3Info::openFile(const QString& path) {
     path_ = path;
     const auto file = openForReading(path);
     const MpegAudio audio = requireMpegAudio(*file);
-    if (const std::optional<Tag> id3v1 = readId3v1(*file))
-        tag_ = *id3v1;
-    else if (const std::optional<Id3v2Tag> id3v2 = Id3v2Tag::read(*file))
-        tag_ = readId3v2(*id3v2);
+    id3v1_ = readId3v1(*file);
+    if (const std::optional<Id3v2Tag> id3v2 = Id3v2Tag::read(*file)) {
+        id3v2_ = readId3v2(*id3v2);
+        id3v2Version_ = id3v2->version();
+    }
+    tag_ = id3v1_ ? *id3v1_ : id3v2_.value_or(Tag{});
     loaded_ = tag_;
     header_ = {audio.averageBitRate > 0 ? audio.averageBitRate : audio.bitRate,
                audio.sampleRate,
                static_cast<short>(audio.layer),
                audio.copyrighted,
                audio.errorProtected,
-               !audio.mono,
-               audio.original};
+               audio.mode != MpegAudio::Mode::Mono,
+               audio.original,
+               audio.privateBit,
+               audio.mode,
+               audio.averageBitRate > 0,
+               audio.seconds};
+}
+
+QList<Mp3Info::Field> Mp3Info::differences(const Tag& values, const Tag& loaded) {
+    const std::pair<Field, bool> changes[] = {
+        {Field::Artist, values.artist != loaded.artist},
+        {Field::Album, values.album != loaded.album},
+        {Field::Title, values.title != loaded.title},
+        {Field::Year, values.year != loaded.year},
+        {Field::Comment, values.comment != loaded.comment},
+        {Field::Genre, values.genre != loaded.genre || values.genreText != loaded.genreText}};
+    QList<Field> fields;
+    for (const auto& [field, changed] : changes)
+        if (changed)
+            fields.append(field);
+    return fields;
+}
+
+std::optional<short> Mp3Info::yearOf(const QString& text) {
+    if (const auto year = decimal(text, 9999))
+        return static_cast<short>(*year);
+    return std::nullopt;
 }
 
 void Mp3Info::setYear(const QString& text) {
-    const auto year = decimal(text, 9999);
+    const auto year = yearOf(text);
     if (!year)
         throw ComponentError(QStringLiteral("%1 is not a year: a year is a number from 0 to 9999.")
                                  .arg(quoted(text)));
-    tag_.year = static_cast<short>(*year);
+    tag_.year = *year;
 }
 
 void Mp3Info::setGenre(short number) {
@@ -291,36 +360,70 @@ QString Mp3Info::genreName(short number) const {
     return number == NoGenre && !tag_.genreText.isEmpty() ? tag_.genreText : Genres::name(number);
 }
 
-QList<Mp3Info::TextField> Mp3Info::writeTag() {
+void Mp3Info::requireOpenMp3() const {
     if (path_.isEmpty())
         throw ComponentError(QStringLiteral("No MP3 file is open to write the tag to."));
-    std::optional<Id3v2Tag> id3v2;
-    {
-        const auto file = openForReading(path_);
-        requireMpegAudio(*file); // never append a tag to a file that is not an MP3
-        id3v2 = Id3v2Tag::read(*file);
-    }
-    QByteArray tag = saveTag(path_, *this);
-    writeLongComment(path_, tag, comment());
+    const auto file = openForReading(path_);
+    requireMpegAudio(*file); // never append a tag to a file that is not an MP3
+}
+
+QList<Mp3Info::TextField> Mp3Info::writeTag(const QList<Field>& intoId3v2, bool addId3v2) {
+    requireOpenMp3();
+    QList<Field> fields = differences(tag_, loaded_);
+    for (const Field field : intoId3v2)
+        if (!fields.contains(field))
+            fields.append(field);
+    const QList<TextField> replaced = writeId3v1(tag_);
+    if (!fields.isEmpty())
+        updateId3v2(tag_, fields, addId3v2);
+    loaded_ = tag_; // what the file holds now
+    return replaced;
+}
+
+QList<Mp3Info::TextField> Mp3Info::writeId3v1(const Tag& values) {
+    requireOpenMp3();
+    QByteArray tag = saveTag(path_, values);
+    writeLongComment(path_, tag, values.comment);
     if (!endsWith(path_, tag))
         throw ComponentError(cannotWrite(path_) + QStringLiteral(": the write did not complete."));
-    if (id3v2 && update(*id3v2, tag_, loaded_)) {
-        const QString why = id3v2->whyNotWritable();
-        if (!why.isEmpty())
-            throw ComponentError(
-                QStringLiteral("The ID3v1 tag of %1 was saved, but its ID3v2 tag was left as it "
-                               "was: %2.")
-                    .arg(quoted(path_), why));
-        id3v2->write(path_);
+    return replacedTexts(values);
+}
+
+void Mp3Info::writeId3v2(const Tag& values, const QList<Field>& fields) {
+    requireOpenMp3();
+    updateId3v2(values, fields, true);
+}
+
+void Mp3Info::updateId3v2(const Tag& values, const QList<Field>& fields, bool add) const {
+    std::optional<Id3v2Tag> id3v2;
+    {
+        QFile file(path_);
+        if (file.open(QIODevice::ReadOnly))
+            id3v2 = Id3v2Tag::read(file);
     }
-    loaded_ = tag_; // what the file holds now
-    QList<TextField> replaced;
-    const std::pair<TextField, QString> texts[] = {{TextField::Artist, artist()},
-                                                   {TextField::Album, album()},
-                                                   {TextField::Title, title()},
-                                                   {TextField::Comment, comment()}};
-    for (const auto& [field, text] : texts)
-        if (QString::fromLatin1(latin1(text)) != text)
-            replaced.append(field);
-    return replaced;
+    const bool created = !id3v2;
+    if (created && !add)
+        return;
+    if (created)
+        id3v2 = Id3v2Tag::created();
+    if (!update(*id3v2, values, fields) && !created)
+        return;
+    const QString why = id3v2->whyNotWritable();
+    if (!why.isEmpty())
+        throw ComponentError(
+            QStringLiteral("The ID3v2 tag of %1 was left as it was: %2.").arg(quoted(path_), why));
+    id3v2->write(path_);
+}
+
+void Mp3Info::removeTags(bool id3v1, bool id3v2) {
+    requireOpenMp3();
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ComponentError(QStringLiteral("The file %1 cannot be read: %2")
+                                 .arg(quoted(path_), file.errorString()));
+    const qint64 skip = id3v2 ? Id3v2::tagSize(file.read(Id3v2::HeaderSize)) : 0;
+    const qint64 cut = id3v1 && readId3v1(file) ? Id3v1Size : 0;
+    file.close();
+    if (skip > 0 || cut > 0)
+        rewriteWithout(path_, skip, cut);
 }

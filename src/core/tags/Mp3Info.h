@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/tags/MpegAudio.h"
+
 #include <QList>
 #include <QString>
+#include <optional>
 
 // MP3 information: the MPEG audio header of one file's first audio frame and its
 // tag, read by openFile() and written back by writeTag(). The tag shown is the
@@ -17,11 +20,14 @@ class Mp3Info {
   public:
     static constexpr short NoGenre = 255;
     enum class TextField { Artist, Album, Title, Comment };
+    enum class Field { Artist, Album, Title, Year, Comment, Genre };
     struct Tag {
         QString artist, album, title, comment;
         short year = 0;
         short genre = NoGenre;
         QString genreText; // an ID3v2 genre name outside the table
+
+        bool operator==(const Tag&) const = default;
     };
 
     // Forgets the file and every value.
@@ -44,6 +50,8 @@ class Mp3Info {
     short year() const { return tag_.year; }
     // `text` must be a year: decimal digits only, 0 to 9999.
     void setYear(const QString& text);
+    // The year `text` gives, when it is one.
+    static std::optional<short> yearOf(const QString& text);
 
     short genre() const { return tag_.genre; }
     void setGenre(short number);           // 0 to 255
@@ -62,9 +70,34 @@ class Mp3Info {
     // by openFile() (or written by the last writeTag()) goes into it too, in
     // full, replacing only its frames: the year every year frame the tag has.
     // A value left as it was read leaves its frame byte for byte, since it may
-    // be only what the ID3v1 tag made of the frame. No ID3v2 tag is ever added.
+    // be only what the ID3v1 tag made of the frame.
+    // `intoId3v2` names fields that go into the ID3v2 tag whatever their
+    // value (a user who names a field wants it in both tags), and `addId3v2`
+    // adds an ID3v2.4 tag holding them to a file that has none; without it no
+    // ID3v2 tag is ever added.
     // Returns the fields whose text the ID3v1 tag could not hold as given.
-    QList<TextField> writeTag();
+    QList<TextField> writeTag(const QList<Field>& intoId3v2 = {}, bool addId3v2 = false);
+
+    // The fields whose values differ between `a` and `b`.
+    static QList<Field> differences(const Tag& a, const Tag& b);
+
+    // The two tags as the file held them at openFile(), each on its own;
+    // nothing for a tag the file does not have.
+    const std::optional<Tag>& id3v1Tag() const { return id3v1_; }
+    const std::optional<Tag>& id3v2Tag() const { return id3v2_; }
+    int id3v2Version() const { return id3v2Version_; } // 2 to 4; 0 without one
+
+    // Writes `values` as the ID3v1 tag of the current file and nothing else,
+    // as writeTag() writes it.
+    QList<TextField> writeId3v1(const Tag& values);
+    // Puts `fields` of `values` into the ID3v2 tag of the current file, each
+    // into its frames, and leaves every other frame as it is; a file without
+    // an ID3v2 tag gets an ID3v2.4 tag. A genre with text and "no genre" for
+    // its number is written as that text.
+    void writeId3v2(const Tag& values, const QList<Field>& fields);
+    // Removes the ID3v1 tag, the ID3v2 tag, or both, from the current file;
+    // the audio stays byte for byte.
+    void removeTags(bool id3v1, bool id3v2);
 
     // The header values of the first audio frame (not of an encoder's
     // information frame); for a VBR file (one with a Xing or VBRI header) the
@@ -76,6 +109,10 @@ class Mp3Info {
     bool errorProtected() const { return header_.errorProtected; }
     bool stereo() const { return header_.stereo; } // any mode but single channel
     bool original() const { return header_.original; }
+    bool privateBit() const { return header_.privateBit; }
+    MpegAudio::Mode mode() const { return header_.mode; }
+    bool vbr() const { return header_.vbr; } // with a Xing or VBRI header
+    double seconds() const { return header_.seconds; }
 
   private:
     struct Header {
@@ -86,10 +123,19 @@ class Mp3Info {
         bool errorProtected = false;
         bool stereo = false;
         bool original = false;
+        bool privateBit = false;
+        MpegAudio::Mode mode = MpegAudio::Mode::Stereo;
+        bool vbr = false;
+        double seconds = 0;
     };
+
+    void requireOpenMp3() const;
+    void updateId3v2(const Tag& values, const QList<Field>& fields, bool add) const;
 
     QString path_;
     Tag tag_;
     Tag loaded_; // the values as the file holds them
+    std::optional<Tag> id3v1_, id3v2_;
+    int id3v2Version_ = 0;
     Header header_;
 };

@@ -27,6 +27,7 @@ struct Frame {
     bool errorProtected = false;
     bool copyrighted = false;
     bool original = false;
+    bool privateBit = false;
     int length = 0;
     int samples = 0;
 };
@@ -63,6 +64,7 @@ std::optional<Frame> parseHeader(const uchar* h, int freeLength) {
     const int divisor = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 4);
     frame.sampleRate = BaseRates[sampleRateIndex] / divisor;
     frame.errorProtected = (h[1] & 1) == 0;
+    frame.privateBit = (h[2] & 1) != 0;
     frame.channelMode = h[3] >> 6;
     frame.copyrighted = (h[3] & 0x08) != 0;
     frame.original = (h[3] & 0x04) != 0;
@@ -171,8 +173,9 @@ bool confirmed(Audio& audio, qint64 at, const Frame& first, int freeLength) {
 // the audio: Xing (Info for a constant rate) or VBRI.
 struct InformationFrame {
     bool present = false;
-    quint32 frames = 0; // 0 when not given, and for Info
-    qint64 bytes = 0;   // 0 when not given
+    bool variable = false; // Xing or VBRI; Info marks a constant rate
+    quint32 frames = 0;    // 0 when not given
+    qint64 bytes = 0;      // 0 when not given
     bool bytesIncludeIt = false;
 };
 
@@ -187,10 +190,11 @@ InformationFrame informationFrame(const uchar* data, const Frame& frame) {
     };
     if (frame.layer == 3 && (tagAt(xingAt, "Xing") || tagAt(xingAt, "Info"))) {
         info.present = true;
+        info.variable = tagAt(xingAt, "Xing");
         const quint32 flags = bigEndian(data + xingAt + 4);
         const uchar* field = data + xingAt + 8;
         const int fields = ((flags & 1) ? 1 : 0) + ((flags & 2) ? 1 : 0);
-        if (!tagAt(xingAt, "Xing") || xingAt + 8 + 4 * fields > frame.length)
+        if (xingAt + 8 + 4 * fields > frame.length)
             return info;
         if (flags & 1)
             info.frames = bigEndian(field);
@@ -199,6 +203,7 @@ InformationFrame informationFrame(const uchar* data, const Frame& frame) {
         info.bytesIncludeIt = true; // the frame counts only the audio frames after it
     } else if (VbriAt + 18 <= frame.length && tagAt(VbriAt, "VBRI")) {
         info.present = true;
+        info.variable = true;
         info.bytes = bigEndian(data + VbriAt + 10);
         info.frames = bigEndian(data + VbriAt + 14);
     }
@@ -209,6 +214,8 @@ InformationFrame informationFrame(const uchar* data, const Frame& frame) {
 // (of `infoFrame`); `audioBytes`, from the information frame to the end of
 // the audio, stands in for a missing byte count.
 int averageBitRate(const InformationFrame& info, const Frame& infoFrame, qint64 audioBytes) {
+    if (!info.variable)
+        return 0;
     qint64 bytes = info.bytes > 0 ? info.bytes : audioBytes;
     if (info.bytesIncludeIt || info.bytes == 0)
         bytes -= infoFrame.length;
@@ -216,6 +223,16 @@ int averageBitRate(const InformationFrame& info, const Frame& infoFrame, qint64 
         return 0;
     const double seconds = double(info.frames) * infoFrame.samples / infoFrame.sampleRate;
     return static_cast<int>(std::lround(double(bytes) * 8 / seconds / 1000));
+}
+
+// The playing time of `audioBytes` that start with `first` (an information
+// frame `info` when present) and whose first audio frame is `audio`.
+double playingTime(const InformationFrame& info, const Frame& first, const Frame& audio,
+                   qint64 audioBytes) {
+    if (info.frames > 0)
+        return double(info.frames) * audio.samples / audio.sampleRate;
+    const qint64 bytes = audioBytes - (info.present ? first.length : 0);
+    return double(bytes) * 8 / (audio.bitRate * 1000.0);
 }
 
 // Where the audio ends: before an ID3v1 tag, else at the end of the file.
@@ -245,10 +262,12 @@ std::optional<MpegAudio> audioFrom(Audio& audio, qint64 at, const Frame& first, 
     result.bitRate = frame->bitRate;
     result.averageBitRate = averageBitRate(info, first, audio.end - at);
     result.sampleRate = frame->sampleRate;
+    result.mode = static_cast<MpegAudio::Mode>(frame->channelMode);
     result.errorProtected = frame->errorProtected;
     result.copyrighted = frame->copyrighted;
     result.original = frame->original;
-    result.mono = frame->channelMode == 3;
+    result.privateBit = frame->privateBit;
+    result.seconds = playingTime(info, first, *frame, audio.end - at);
     return result;
 }
 

@@ -13,10 +13,14 @@ struct MpegAudio {
     int bitRate = 0;   // kbit/s: nominal, or measured from a free-format frame's length
     int averageBitRate = 0; // kbit/s, from a Xing or VBRI header; 0 for a constant rate
     int sampleRate = 0;     // Hz
+    enum class Mode { Stereo, JointStereo, DualChannel, Mono } mode = Mode::Stereo;
     bool errorProtected = false;
     bool copyrighted = false;
     bool original = false;
-    bool mono = false;
+    bool privateBit = false;
+    // The playing time: from the frame count of an information frame, else
+    // from the length of the audio at the first frame's bit rate.
+    double seconds = 0;
 };
 
 // The one test of "is an MP3" for every component: a file is one when it

@@ -5,12 +5,14 @@
 #include "core/audio/Mp3Frames.h"
 #include "support/FileSizeLimit.h"
 #include "support/Mp3Fixtures.h"
+#include "support/OutsideReaders.h"
 #include "support/Tools.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <memory>
 #include <sndfile.h>
 
@@ -106,6 +108,17 @@ struct Encode {
     QStringList failures;
     bool done = false;
 };
+
+// `wav`, a WAV file as sox writes it (a 16-byte format chunk first), with a
+// LIST/INFO chunk of a title and an artist after its format chunk.
+QByteArray withTitleAndArtist(QByteArray wav) {
+    const QByteArray info = QByteArray("LIST\x26\0\0\0INFO", 12) +
+                            QByteArray("INAM\x0a\0\0\0Castanets\0", 18) +
+                            QByteArray("IART\x07\0\0\0Nobody\0\0", 16);
+    wav.insert(12 + 8 + 16, info);
+    qToLittleEndian<quint32>(static_cast<quint32>(wav.size() - 8), wav.data() + 4);
+    return wav;
+}
 
 EncodeLayout layoutOf(const QString& wav) {
     SF_INFO info{};
@@ -278,6 +291,36 @@ class ChunkedEncodingTest : public QObject {
         QCOMPARE(oneCoreEncode.encoder.frameCount(), serialEncode.encoder.frameCount());
         QCOMPARE(fileBytes(out->filePath("one core.mp3")), fileBytes(out->filePath("serial.mp3")));
     }
+    void tagsGoAroundTheSameAudio_data() {
+        QTest::addColumn<int>("chunks");
+        QTest::newRow("serial") << 0;
+        QTest::newRow("2 chunks") << 2;
+    }
+    void tagsGoAroundTheSameAudio() {
+        QFETCH(int, chunks);
+        const ChunkOptions options = chunks == 0 ? Serial : ::chunks(chunks);
+        const QString tagged = out->filePath("tagged.wav");
+        QFile file(tagged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(withTitleAndArtist(fileBytes(path("castanets.wav"))));
+        file.close();
+        Encode plainEncode(options);
+        QVERIFY(plainEncode.run(path("castanets.wav"), out->filePath("plain.mp3")));
+        Encode taggedEncode(options);
+        QVERIFY(taggedEncode.run(tagged, out->filePath("tagged.mp3")));
+        QCOMPARE(taggedEncode.failures, QStringList());
+
+        const QJsonObject tags = mutagenView(out->filePath("tagged.mp3"))["tags"].toObject();
+        QCOMPARE(tags["title"].toString(), "Castanets");
+        QCOMPARE(tags["artist"].toString(), "Nobody");
+        QCOMPARE(tags["version"].toInt(), 4);
+        const QByteArray ours = fileBytes(out->filePath("tagged.mp3"));
+        QVERIFY(ours.startsWith("ID3") && ours.sliced(ours.size() - 128).startsWith("TAG"));
+        const qint64 id3v2 = 10 + (ours[6] << 21 | ours[7] << 14 | ours[8] << 7 | ours[9]);
+        QCOMPARE(ours.sliced(id3v2, ours.size() - id3v2 - 128),
+                 fileBytes(out->filePath("plain.mp3")));
+    }
+
     void seamIsWhereBothEncodersAreInTheSameState_data() {
         QTest::addColumn<QString>("wav");
         QTest::addColumn<bool>("meet"); // within the overlap

@@ -1,5 +1,6 @@
 #include "gui/panels/batch/TagExportController.h"
 
+#include "core/text/TagExport.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Steps.h"
 #include "gui/panels/ListViewFile.h"
@@ -41,16 +42,7 @@ void TagExportController::exportTags() {
 }
 
 void TagExportController::appendTag() {
-    const QString genreName = info_.genreName(info_.genre());
-    const QString tagRows[] = {
-        QStringLiteral("Artist:  ") + info_.artist(),
-        QStringLiteral("Album:  ") + info_.album(),
-        QStringLiteral("Song Title:  ") + info_.title(),
-        QStringLiteral("Year:  ") + QString::number(info_.year()),
-        QStringLiteral("Comments:  ") + info_.comment(),
-        QStringLiteral("Genre:  ") + genreName,
-    };
-    rows_->rows().append(QStringList(std::begin(tagRows), std::end(tagRows)));
+    rows_->rows().append(tagExportRows(info_));
 }
 
 void TagExportController::saveList() {

@@ -1,5 +1,6 @@
 #include "gui/panels/cd/RipperController.h"
 
+#include "core/cd/TrackFileNames.h"
 #include "core/text/DroppedFiles.h"
 #include "gui/app/Controls.h"
 #include "gui/app/Steps.h"
@@ -12,16 +13,6 @@
 
 namespace {
 const QString ApplicationTitle = QStringLiteral("Quelta Pro");
-
-// "a.b.wav" and track 3 give "a.b-03.wav"; a name without a suffix gets "-03" appended.
-QString numberedName(const QString& path, int track) {
-    const QString number = QStringLiteral("-%1").arg(track, 2, 10, QLatin1Char('0'));
-    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= nameStart) // none, or the leading dot of a hidden name
-        return path + number;
-    return path.left(dot) + number + path.mid(dot);
-}
 
 QStringList droppedCueSheets(const QDropEvent& event) {
     QStringList cues = droppedFiles(*event.mimeData());
@@ -222,7 +213,7 @@ void RipperController::selectListedDrive() {
 // reader to refuse.
 QString RipperController::outputFor(int track) const {
     const QString path = output_->text();
-    return oneFilePerTrack_ && !path.isEmpty() ? numberedName(path, track) : path;
+    return oneFilePerTrack_ && !path.isEmpty() ? numberedTrackFile(path, track) : path;
 }
 
 // CUE sheets dropped on the drive list become drives for the rest of the run.

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
-#include <QUrl>
 #include <algorithm>
 #include <optional>
 
@@ -18,29 +17,7 @@ namespace {
 
 using TreeNodes::Relationship;
 
-constexpr int LatestCount = 5;
-constexpr int PickCount = 20;
 constexpr int BarSteps = 1000;
-
-QString numbered(const char* word, int number) {
-    return QLatin1String(word) + QString::number(number);
-}
-
-// Where the catalogue keeps the address of the file that a tree key stands for.
-struct Entry {
-    QString section;
-    QString addressKey;
-};
-
-std::optional<Entry> entryFor(const QString& key) {
-    for (int n = 1; n <= LatestCount; ++n)
-        if (key == numbered("Name", n))
-            return Entry{QStringLiteral("Latest"), numbered("URL", n)};
-    for (int n = 1; n <= PickCount; ++n)
-        if (key == numbered("Pick", n))
-            return Entry{QStringLiteral("picks"), numbered("URL", n)};
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -81,57 +58,52 @@ void OmbriController::storeAndShow(const QByteArray& catalogue) {
 
 // The 27 nodes, whatever the copy holds: a missing name gives an empty caption.
 void OmbriController::showCatalogue() {
-    QStringList latest, picks;
-    for (int n = 1; n <= LatestCount; ++n)
-        latest << reader_.readValue(localCopy_, QStringLiteral("Latest"), numbered("Name", n));
-    for (int n = 1; n <= PickCount; ++n)
-        picks << reader_.readValue(localCopy_, QStringLiteral("picks"), numbered("Name", n));
-
+    const QList<CatalogueEntry> entries = Catalogue::readEntries(localCopy_);
     tree_->clear();
-    TreeNodes::add(*tree_, {}, Relationship::Last, QStringLiteral("Latest"),
-                   QStringLiteral("Latest MP3s"));
-    for (int n = 1; n <= LatestCount; ++n)
-        TreeNodes::add(*tree_, n == 1 ? QStringLiteral("Latest") : numbered("Name", n - 1),
-                       n == 1 ? Relationship::Child : Relationship::Next, numbered("Name", n),
-                       latest[n - 1]);
-    TreeNodes::add(*tree_, {}, Relationship::Last, QStringLiteral("picks"),
-                   QStringLiteral("Our Picks"));
-    for (int n = 1; n <= PickCount; ++n)
-        TreeNodes::add(*tree_, n == 1 ? QStringLiteral("picks") : numbered("Pick", n - 1),
-                       n == 1 ? Relationship::Child : Relationship::Next, numbered("Pick", n),
-                       picks[n - 1]);
+    QString previous;
+    for (const CatalogueEntry& entry : entries) {
+        if (entry.number == 1) {
+            TreeNodes::add(*tree_, {}, Relationship::Last, entry.section,
+                           entry.section == u"Latest" ? QStringLiteral("Latest MP3s")
+                                                      : QStringLiteral("Our Picks"));
+            TreeNodes::add(*tree_, entry.section, Relationship::Child, entry.key, entry.name);
+        } else {
+            TreeNodes::add(*tree_, previous, Relationship::Next, entry.key, entry.name);
+        }
+        previous = entry.key;
+    }
 }
 
 // A cancelled dialog starts nothing; a running download goes on until a new
 // one has been accepted.
 void OmbriController::treeClick() {
     const QString key = TreeNodes::selectedKey(*tree_);
-    const std::optional<Entry> entry = entryFor(key);
-    if (!entry)
+    if (key.isEmpty() || key == u"Latest" || key == u"picks")
         return;
     bar_->setVisible(true);
     reportingFailure(context_.messages, [&] {
-        const QString address = reader_.readValue(localCopy_, entry->section, entry->addressKey);
-        const QString caption = TreeNodes::find(*tree_, key)->text(0);
+        CatalogueEntry entry;
+        for (const CatalogueEntry& each : Catalogue::readEntries(localCopy_))
+            if (each.key == key)
+                entry = each;
+        entry.name = TreeNodes::find(*tree_, key)->text(0);
         FileDialog& dialog = context_.dialogs[QStringLiteral("dldir")];
-        const std::optional<QString> target = dialog.show(offeredName(dialog, address, caption));
+        const std::optional<QString> target = dialog.show(offeredName(dialog, entry));
         if (!target)
             return;
-        if (address.trimmed().isEmpty())
+        if (entry.address.trimmed().isEmpty())
             throw ComponentError(
-                QStringLiteral("The MP3 list gives no download address for \"%1\".").arg(caption));
+                QStringLiteral("The MP3 list gives no download address for \"%1\".")
+                    .arg(entry.name));
         dl_.setTargetFile(*target);
-        dl_.startDownload(address);
+        dl_.startDownload(entry.address);
     });
 }
 
 // The entry's own file name in the folder chosen last, so that a download
 // never offers to replace the one before.
-QString OmbriController::offeredName(const FileDialog& dialog, const QString& address,
-                                     const QString& caption) {
-    QString name = QUrl(address.trimmed()).fileName();
-    if (name.isEmpty() || name == u"." || name == u"..")
-        name = QString(caption).replace(u'/', u'-') + QStringLiteral(".mp3");
+QString OmbriController::offeredName(const FileDialog& dialog, const CatalogueEntry& entry) {
+    const QString name = Catalogue::downloadName(entry);
     if (dialog.fileName().isEmpty())
         return name;
     return QFileInfo(dialog.fileName()).dir().filePath(name);

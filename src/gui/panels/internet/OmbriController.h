@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/net/Catalogue.h"
 #include "core/net/FSProgDL.h"
 #include "core/net/Inet.h"
-#include "core/net/IniReader.h"
 #include "gui/app/PanelContext.h"
 
 #include <QObject>
@@ -27,8 +27,7 @@ class OmbriController : public QObject {
     void storeAndShow(const QByteArray& catalogue);
     void showCatalogue();
     void treeClick();
-    static QString offeredName(const FileDialog& dialog, const QString& address,
-                               const QString& caption);
+    static QString offeredName(const FileDialog& dialog, const CatalogueEntry& entry);
     void showProgress();
     void downloadFailed(const QString& reason);
     void showError(const QString& reason);
@@ -40,7 +39,6 @@ class OmbriController : public QObject {
     QTreeWidget* tree_;
     FloatProgressBar* bar_;
     QLabel* byteCount_;
-    IniReader reader_;
     Inet inet_;
     FSProgDL dl_;
 };

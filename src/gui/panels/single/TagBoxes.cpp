@@ -1,6 +1,7 @@
 #include "gui/panels/single/TagBoxes.h"
 
 #include "core/tags/Mp3Info.h"
+#include "core/tags/TagEdit.h"
 #include "gui/app/Steps.h"
 
 #include <QComboBox>
@@ -40,21 +41,23 @@ void TagBoxes::show(const Mp3Info& info) const {
     comment->setText(info.comment());
 }
 
-void TagBoxes::writeTexts(Mp3Info& info) const {
-    info.setArtist(fromBox(artist, info.artist()));
-    info.setAlbum(fromBox(album, info.album()));
-    info.setTitle(fromBox(title, info.title()));
-    guarded([&] { info.setYear(year->text()); });
-    info.setComment(fromBox(comment, info.comment()));
+TagEdit TagBoxes::edit(const Mp3Info& info, std::optional<int> genre) const {
+    TagEdit edit;
+    edit.artist = fromBox(artist, info.artist());
+    edit.album = fromBox(album, info.album());
+    edit.title = fromBox(title, info.title());
+    edit.year = year->text();
+    edit.comment = fromBox(comment, info.comment());
+    if (genre)
+        edit.genre = static_cast<short>(*genre);
+    return edit;
 }
 
 void TagBoxes::save(Mp3Info& info, std::optional<int> genre, MessageService& messages) const {
-    writeTexts(info);
-    if (genre)
-        info.setGenre(static_cast<short>(*genre));
+    const TagEdit values = edit(info, genre);
     QList<Mp3Info::TextField> replaced;
     if (reportingFailure(
-            messages, [&] { replaced = info.writeTag(); }, MessageIcon::Warning) &&
+            messages, [&] { replaced = values.save(info); }, MessageIcon::Warning) &&
         !replaced.isEmpty())
         warnOfReplacedCharacters(info.path(), replaced, messages);
 }

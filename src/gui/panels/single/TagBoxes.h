@@ -7,6 +7,7 @@
 #include <optional>
 
 class MessageService;
+struct TagEdit;
 class QComboBox;
 class QLineEdit;
 
@@ -26,9 +27,8 @@ struct TagBoxes {
 
     // The genre's name, then the five texts, as the component holds them.
     void show(const Mp3Info& info) const;
-    // The five texts into the component. A year text that is not a year is
-    // skipped; the other texts still go.
-    void writeTexts(Mp3Info& info) const;
+    // The five texts and `genre` as one save of `info`'s tag.
+    TagEdit edit(const Mp3Info& info, std::optional<int> genre) const;
     // The five texts and `genre` into the component, then its tag into the
     // file. Without a genre number (a genre text that names no genre) the
     // file keeps its genre. A tag that cannot be written is reported, and so

@@ -9,12 +9,13 @@ packages=(
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins zlib1g-dev
   libtag1-dev libmpg123-dev libmp3lame-dev libsndfile1-dev
-  libcdio-dev libcdio-paranoia-dev libburn-dev libxcb1-dev
+  libcdio-dev libcdio-paranoia-dev libburn-dev libdiscid-dev libxcb1-dev
   fonts-dejavu-core fonts-liberation2
   # https certificates; opening web links in the browser
   ca-certificates xdg-utils
   # outside checks used by the tests and benchmarks
   mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk cdrdao python3-mutagen
+  python3-libdiscid whipper
   # test certificates for https; the download benchmark's reference
   openssl curl
   # real-window smoke test and accessibility check

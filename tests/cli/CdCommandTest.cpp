@@ -1,5 +1,6 @@
 #include "QueltaRun.h"
 #include "support/AudioDiscImage.h"
+#include "support/CdAudioFixtures.h"
 #include "support/TestFiles.h"
 #include "support/Tools.h"
 
@@ -8,9 +9,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <csignal>
 
 namespace {
+QString python(const QString& script) {
+    return QString::fromUtf8(runToolOrThrow("/usr/bin/python3", {"-c", script})).trimmed();
+}
+
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -24,9 +30,17 @@ class CdCommandTest : public QObject {
     void tracksAgreeWithCdParanoia();
     void ripsEqualCdParanoiasReading();
     void drivesNumberTheImages();
+    void idAgreesWithLibdiscid();
+    void cueAndLogBesideTheTracks();
+    void offsetShiftsTheSamples_data();
+    void offsetShiftsTheSamples();
     void exitCodes_data();
     void exitCodes();
     void interruptLeavesNoPartialFile();
+    void burnWritesAnImageCdParanoiaReads();
+    void burnVerifyFindsAChangedByte();
+    void burnRefusals_data();
+    void burnRefusals();
 
   private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -89,15 +103,29 @@ void CdCommandTest::ripsEqualCdParanoiasReading() {
     QCOMPARE(records[0]["track"].toInt(), 3); // in the order asked for
     for (int track : {1, 3}) {
         const QString reference = out.filePath("reference.wav");
-        runToolOrThrow("cd-paranoia", {"-d", cue_, "-w", QString::number(track), reference});
+        runToolOrThrow("cd-paranoia", {"-c", "-d", cue_, "-w", QString::number(track), reference});
         QCOMPARE(
             readBytes(out.filePath(QStringLiteral("Album - %1.wav").arg(track, 2, 10, QChar('0')))),
             readBytes(reference));
         QFile::remove(reference);
     }
+    // The checksums taken while reading, against whipper's AccurateRip module and zlib.
+    for (const QJsonObject& record : records) {
+        const QStringList reference =
+            python(QStringLiteral("import accuraterip, zlib, wave; "
+                                  "v1, v2 = accuraterip.compute('%1', %2, 3); w = wave.open('%1'); "
+                                  "print('%08x %08x %08x' % (v1, v2, "
+                                  "zlib.crc32(w.readframes(w.getnframes()))))")
+                       .arg(record["file"].toString())
+                       .arg(record["track"].toInt()))
+                .split(' ');
+        QCOMPARE((QStringList{record["accurateRipV1"].toString(),
+                              record["accurateRipV2"].toString(), record["crc32"].toString()}),
+                 reference);
+    }
     // A pattern with the fields; a "/" in a title names no folder.
-    const QueltaResult named =
-        runQuelta({"cd", "rip", cue_, "--tracks", "1", "-o", out.filePath("{track}-{title}.wav")});
+    const QueltaResult named = runQuelta(
+        {"cd", "rip", cue_, "--tracks", "1", "--out-dir", out.path(), "-o", "{track}-{title}.wav"});
     QCOMPARE(named.exitCode, 0);
     QVERIFY(QFileInfo::exists(out.filePath("1-First - One.wav")));
     // A paranoid read of an image gives the same.
@@ -126,6 +154,121 @@ void CdCommandTest::drivesNumberTheImages() {
     QCOMPARE(byNumber.exitCode, 0);
     QCOMPARE(byNumber.jsonLines().size(), 1);
     QCOMPARE(byNumber.jsonLines()[0]["sectors"].toInt(), 3);
+}
+
+// The IDs of the image's table of contents (its tracks' sectors, laid end
+// to end) as libdiscid's Python binding computes them.
+void CdCommandTest::idAgreesWithLibdiscid() {
+    const QueltaResult result = runQuelta({"--json", "cd", "id", cue_});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.jsonLines().size(), 1);
+    const QJsonObject disc = result.jsonLines().first();
+    QStringList offsets;
+    int start = 150;
+    for (const QByteArray& samples : sources_) {
+        offsets << QString::number(start);
+        start += int(paddedToSectors(samples).size() / 2352);
+    }
+    const QStringList reference =
+        python(QStringLiteral("import libdiscid; d = libdiscid.put(1, 3, %1, [%2]); "
+                              "print(d.id, d.freedb_id, d.submission_url)")
+                   .arg(start)
+                   .arg(offsets.join(',')))
+            .split(' ');
+    QCOMPARE((QStringList{disc["musicBrainz"].toString(), disc["freedb"].toString(),
+                          disc["submissionUrl"].toString()}),
+             reference);
+    QVERIFY(disc["accurateRipPath"].toString().endsWith(
+        QStringLiteral("-%1.bin").arg(disc["freedb"].toString())));
+}
+
+// The rip's CUE sheet lays the WAVs out as the image's tracks lie, as cdrdao
+// reads both; the log is intact as written and an edit of one character shows.
+void CdCommandTest::cueAndLogBesideTheTracks() {
+    QTemporaryDir out;
+    const QueltaResult result =
+        runQuelta({"cd", "rip", cue_, "--cue", "--log", "--out-dir", out.path()});
+    QCOMPARE(result.exitCode, 0);
+    const QString sheet = out.filePath("Album.cue");
+    const QString log = out.filePath("Album.log");
+    const auto layout = [](const QString& cue) {
+        ToolResult toc = runTool("cdrdao", {"show-toc", QFileInfo(cue).fileName()}, 60000);
+        QStringList lines;
+        for (const QByteArray& line : (toc.out + toc.err).split('\n'))
+            if (line.contains("START") || line.contains("END"))
+                lines << QString::fromUtf8(line.trimmed());
+        return lines;
+    };
+    QDir::setCurrent(out.path());
+    const QStringList ripped = layout(sheet);
+    QDir::setCurrent(dir_.path());
+    QCOMPARE(ripped.size(), 6);
+    QCOMPARE(ripped, layout(cue_));
+    QVERIFY(readBytes(sheet).contains("TITLE \"Second\""));
+
+    const QByteArray text = readBytes(log);
+    QVERIFY(text.contains(runQuelta({"--json", "cd", "id", cue_})
+                              .jsonLines()
+                              .first()["musicBrainz"]
+                              .toString()
+                              .toUtf8()));
+    QCOMPARE(runQuelta({"cd", "check-log", log}).exitCode, 0);
+    QByteArray edited = text;
+    const qsizetype crc = edited.indexOf("CRC32: ") + 7;
+    edited[crc] = edited[crc] == '0' ? '1' : '0';
+    writeBytes(out.filePath("edited.log"), edited);
+    writeBytes(out.filePath("plain.log"), "no checksum here\n");
+    const QueltaResult checked = runQuelta(
+        {"--json", "cd", "check-log", log, out.filePath("edited.log"), out.filePath("plain.log")});
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(runQuelta({"cd", "check-log", out.filePath("edited.log")}).exitCode, 6);
+    QCOMPARE(runQuelta({"cd", "check-log", out.filePath("plain.log")}).exitCode, 3);
+
+    // A sheet that would land on the image's own is refused, even with overwrite.
+    const QString other = path("beside.cue");
+    writeDiscImage(other, {{toneSamples(588 * 3, 1000)}});
+    const QByteArray sheetBefore = readBytes(other);
+    const QueltaResult beside = runQuelta(
+        {"cd", "rip", other, "--cue", "--on-exist", "overwrite", "-o", path("beside-track.wav")});
+    QCOMPARE(beside.exitCode, 1);
+    QCOMPARE(readBytes(other), sheetBefore);
+}
+
+void CdCommandTest::offsetShiftsTheSamples_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("track");
+    QTest::newRow("+6, first track") << 6 << 1;
+    QTest::newRow("-30, first track: silence before the disc") << -30 << 1;
+    QTest::newRow("-30, last track") << -30 << 2;
+    QTest::newRow("+667, first track") << 667 << 1;
+    QTest::newRow("+667, last track: silence past the lead-out") << 667 << 2;
+}
+
+// On a disc whose every frame tells its sector and place, a rip with an
+// offset holds exactly the frames that lie that far along, and silence
+// beyond the disc's edges.
+void CdCommandTest::offsetShiftsTheSamples() {
+    QFETCH(int, offset);
+    QFETCH(int, track);
+    constexpr int Sectors = 10; // per track
+    const QString cue = path("numbered.cue");
+    if (!QFileInfo::exists(cue))
+        writeDiscImage(cue, {{numberedSectors(0, Sectors)}, {numberedSectors(Sectors, Sectors)}});
+    QTemporaryDir out;
+    const QString wav = out.filePath("t.wav");
+    const QueltaResult result = runQuelta({"cd", "rip", cue, "--tracks", QString::number(track),
+                                           "--offset", QString::number(offset), "-o", wav});
+    QCOMPARE(result.exitCode, 0);
+    QByteArray expected;
+    const int first = (track - 1) * Sectors * 588 + offset;
+    for (int frame = first; frame < first + Sectors * 588; ++frame) {
+        const bool onDisc = frame >= 0 && frame < 2 * Sectors * 588;
+        uchar sample[4];
+        qToLittleEndian<quint16>(quint16(onDisc ? frame / 588 : 0), sample);
+        qToLittleEndian<quint16>(quint16(onDisc ? frame % 588 : 0), sample + 2);
+        expected.append(reinterpret_cast<const char*>(sample), 4);
+    }
+    QCOMPARE(readBytes(wav).mid(44), expected);
 }
 
 void CdCommandTest::exitCodes_data() {
@@ -197,6 +340,119 @@ void CdCommandTest::interruptLeavesNoPartialFile() {
     QVERIFY(quelta.waitForFinished(30000));
     QCOMPARE(quelta.exitCode(), 130);
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// An image burned from WAVs of odd lengths (one shorter than four seconds)
+// gives each source back through cd-paranoia, then the silence up to its
+// whole sectors, or up to four seconds; a simulated
+// burn writes nothing.
+void CdCommandTest::burnWritesAnImageCdParanoiaReads() {
+    QTemporaryDir work;
+    const QList<qint64> frames{44100 * 5 + 3, 588 * 10 + 1, 44100 * 4 + 588};
+    QStringList wavs;
+    QList<QByteArray> samples;
+    for (int i = 0; i < frames.size(); ++i) {
+        wavs << work.filePath(QStringLiteral("in%1.wav").arg(i));
+        samples << writeCdWav(wavs.last(), frames[i], 10 + i);
+    }
+    const QString images = work.filePath("images");
+    const QueltaResult simulated =
+        runQuelta(QStringList{"cd", "burn", "--simulate", "--image", images} + wavs);
+    QCOMPARE(simulated.exitCode, 0);
+    QVERIFY(!QFileInfo::exists(images));
+
+    const QueltaResult result =
+        runQuelta(QStringList{"--json", "cd", "burn", "--image", images} + wavs);
+    QCOMPARE(result.exitCode, 0);
+    const QList<QJsonObject> records = result.jsonLines();
+    QCOMPARE(records.size(), 4);
+    QCOMPARE(records[1]["path"].toString(), wavs[1]);
+    QCOMPARE(records[1]["sectors"].toInt(), 300); // padded to four seconds
+    const QString cue = records.last()["image"].toString();
+    QCOMPARE(QFileInfo(cue).path(), images);
+    for (int track = 1; track <= 3; ++track) {
+        const QString back = work.filePath("back.wav");
+        runToolOrThrow("cd-paranoia", {"-c", "-d", cue, "-Z", "-w", QString::number(track), back});
+        const QByteArray got = wavSamples(back);
+        QCOMPARE(got.size(), records[track - 1]["sectors"].toInt() * 2352);
+        QVERIFY(got.startsWith(samples[track - 1]));
+        QCOMPARE(got.mid(samples[track - 1].size()).count('\0'),
+                 got.size() - samples[track - 1].size());
+    }
+}
+
+// A burn read back matches its sources; the same image with one byte of
+// its second track changed fails verification, naming that track.
+void CdCommandTest::burnVerifyFindsAChangedByte() {
+    QTemporaryDir work;
+    QStringList wavs;
+    for (int i = 0; i < 3; ++i) {
+        wavs << work.filePath(QStringLiteral("v%1.wav").arg(i));
+        writeCdWav(wavs.last(), 44100 * 4 + 17 * i, 40 + i);
+    }
+    const QString images = work.filePath("images");
+    const QueltaResult burned =
+        runQuelta(QStringList{"--json", "cd", "burn", "--verify", "--image", images} + wavs);
+    QCOMPARE(burned.exitCode, 0);
+    int verified = 0;
+    QString cue;
+    for (const QJsonObject& record : burned.jsonLines()) {
+        verified += record["verified"].toBool();
+        cue = record["image"].toString().isEmpty() ? cue : record["image"].toString();
+    }
+    QCOMPARE(verified, 3);
+
+    // One byte of track 2 changed after the write: `cd verify` names that track.
+    QFile bin(QFileInfo(cue).path() + '/' + QFileInfo(cue).completeBaseName() + ".bin");
+    QVERIFY(bin.open(QIODevice::ReadWrite));
+    const qint64 inSecondTrack = 300 * 2352 + 1000; // track 1 is 300 sectors long
+    QVERIFY(bin.seek(inSecondTrack));
+    char byte = 0;
+    QVERIFY(bin.getChar(&byte));
+    QVERIFY(bin.seek(inSecondTrack));
+    QVERIFY(bin.putChar(char(byte ^ 0x01)));
+    bin.close();
+    const QueltaResult checked = runQuelta(QStringList{"--json", "cd", "verify", cue} + wavs);
+    QCOMPARE(checked.exitCode, 6);
+    QStringList failed;
+    for (const QJsonObject& record : checked.jsonLines())
+        if (record["type"] == "error")
+            failed << record["path"].toString();
+    QCOMPARE(failed, QStringList{wavs[1]});
+    QVERIFY(checked.out.contains("Track 2 as written differs"));
+}
+
+void CdCommandTest::burnRefusals_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    const QString wav = path("burn.wav");
+    writeCdWav(wav, 44100, 9);
+    const QString mono = path("mono.wav");
+    writeBytes(mono, "RIFF not really a wave file");
+    const QString images = path("refused");
+    QTest::newRow("a file that is no CD WAV among good ones")
+        << QStringList{"cd", "burn", "--image", images, wav, mono} << 3;
+    QTest::newRow("missing file") << QStringList{"cd",   "burn", "--image",
+                                                 images, wav,    path("none.wav")}
+                                  << 3;
+    QTest::newRow("no such recorder") << QStringList{"cd", "burn", "--device", "999", wav} << 3;
+    QTest::newRow("an image is no recorder")
+        << QStringList{"cd", "burn", "--device", cue_, wav} << 2;
+    QTest::newRow("both recorders")
+        << QStringList{"cd", "burn", "--device", "1", "--image", images, wav} << 2;
+    QTest::newRow("dry run") << QStringList{"cd", "burn", "-n", "--image", images, wav} << 0;
+    // One minute holds 4350 sectors after the pregap; 20 tracks of four seconds need 6000.
+    QTest::newRow("more than the disc holds")
+        << QStringList{"cd", "burn", "--capacity", "1", "--image", images} + QStringList(20, wav)
+        << 4;
+}
+
+void CdCommandTest::burnRefusals() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const QueltaResult result = runQuelta(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(!QFileInfo::exists(path("refused")));
 }
 
 QTEST_GUILESS_MAIN(CdCommandTest)

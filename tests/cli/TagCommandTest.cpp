@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@ class TagCommandTest : public QObject {
     void refusedValuesWriteNothing();
     void exitCodes_data();
     void exitCodes();
+    void dryRunWritesNothing_data();
     void dryRunWritesNothing();
     void writeFailureLosesNothing();
     void clearRemovesOnlyTheNamedTags_data();
@@ -193,19 +195,36 @@ void TagCommandTest::exitCodes() {
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
+void TagCommandTest::dryRunWritesNothing_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("set") << QStringList{"set", "--id3v2", "--title", "New", "--genre", "Pop"};
+    QTest::newRow("clear") << QStringList{"clear"};
+    QTest::newRow("export") << QStringList{"export", "-o", "%1/export.txt"};
+    QTest::newRow("import") << QStringList{"import", "%1/edited.jsonl"};
+    QTest::newRow("rename") << QStringList{"rename", "--template", "{artist} - {title}"};
+    QTest::newRow("from-name") << QStringList{"from-name", "--pattern", "{artist}"};
+}
+
+// Each writing verb with -n: what it would do is printed, and neither the
+// file nor its folder changes.
 void TagCommandTest::dryRunWritesNothing() {
-    const QString path = tagged("dry.mp3");
+    QFETCH(QStringList, options);
+    const QString folder = fixtures_.path(QStringLiteral("dry-run-") + QTest::currentDataTag());
+    QDir().mkpath(folder);
+    const QString path = tagged(QFileInfo(folder).fileName() + "/song.mp3");
+    fixtures_.file(QFileInfo(folder).fileName() + "/edited.jsonl",
+                   "{\"path\":\"" + path.toUtf8() + "\",\"id3v1\":null,\"id3v2\":null}\n");
     const QByteArray before = fileBytes(path);
-    const QStringList listing = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden);
-    const QueltaResult result = runQuelta(
-        {"--json", "tag", "set", "-n", "--id3v2", "--title", "New", "--genre", "Pop", path});
+    const QStringList listing = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
+    options.replaceInStrings("%1", folder);
+    const QString verb = options.takeFirst();
+    const QStringList files = verb == "import" ? QStringList{} : QStringList{path};
+    const QueltaResult result =
+        runQuelta(QStringList{"--json", "tag", verb, "-n"} + options + files);
     QCOMPARE(result.exitCode, 0);
-    const QJsonObject line = result.jsonLines().value(0);
-    QCOMPARE(line["dryRun"].toBool(), true);
-    QCOMPARE(line["set"].toObject()["title"].toString(), "New");
-    QCOMPARE(line["set"].toObject()["genre"].toString(), "Pop");
+    QVERIFY(result.jsonLines().last()["dryRun"].toBool());
     QCOMPARE(fileBytes(path), before);
-    QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden), listing);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), listing);
 }
 
 // A full disk, made by a file size limit that the program inherits: no

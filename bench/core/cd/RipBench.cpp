@@ -4,7 +4,10 @@
 // as it reads drives, against plain `cd-paranoia`. Every read is a whole
 // process (this program runs itself for ours), timed from spawn to exit, best
 // of five. Ours syncs its WAV file to disk before it takes the target's name,
-// so cd-paranoia is also shown with that flush added.
+// so cd-paranoia is also shown with that flush added. Last, `quelta cd rip
+// --cue --log` (the checksums taken while reading, the sheet and the log
+// written beside the track) against `cd-paranoia -Z` and against the
+// reader's plain read.
 #include "BenchMain.h"
 #include "ProcessTiming.h"
 #include "core/cd/CdioReader.h"
@@ -110,6 +113,25 @@ void run(const QString& folder) {
                 Runs);
     compare("plain (goal <= 1.0)", ours("plain", "plain.wav"), dir.filePath("plain.wav"),
             "cd-paranoia -Z", paranoia({"-Z"}, "z.wav"), dir.filePath("z.wav"));
+    const QString checked = dir.filePath("checked");
+    require(QDir().mkpath(checked), "cannot create the folder of the checked rip");
+    const QStringList quelta{QStringLiteral(QUELTA_CLI),
+                             "cd",
+                             "rip",
+                             cue,
+                             "--cue",
+                             "--log",
+                             "--on-exist",
+                             "overwrite",
+                             "--out-dir",
+                             checked,
+                             "-o",
+                             "q.wav"};
+    compare("checksums, CUE and log", quelta, checked + "/q.wav", "cd-paranoia -Z",
+            paranoia({"-Z"}, "z.wav"), dir.filePath("z.wav"));
+    compare("checksums, CUE and log, against the plain read (goal <= 1.05)", quelta,
+            checked + "/q.wav", "the reader's plain read", ours("plain", "plain.wav"),
+            dir.filePath("plain.wav"));
     compare("full paranoia (goal <= 1.05)", ours("verified", "full.wav"), dir.filePath("full.wav"),
             "cd-paranoia", paranoia({}, "paranoia.wav"), dir.filePath("paranoia.wav"));
 }

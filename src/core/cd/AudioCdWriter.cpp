@@ -1,9 +1,5 @@
 #include "core/cd/AudioCdWriter.h"
 
-#include "core/cd/DiscImageRecorder.h"
-
-#include <QDir>
-
 // The running write's reports, queued to the writer's thread.
 class AudioCdWriter::Reports : public WriteProgress {
   public:
@@ -58,18 +54,7 @@ void AudioCdWriter::startListing() {
 }
 
 void AudioCdWriter::listDevices(const QList<BurnDrive>& drives) {
-    for (const BurnDrive& drive : drives)
-        devices_.append(
-            {drive.name,
-             drive.writesCd ? QStringLiteral("Writes audio CDs through libburn.")
-                            : QStringLiteral("libburn reports that it cannot write CDs."),
-             drive.writesCd ? CdRecorder : CannotWrite, std::make_shared<BurnRecorder>(drive)});
-    auto images = std::make_shared<DiscImageRecorder>();
-    devices_.append({QStringLiteral("Disc image recorder (CUE/BIN)"),
-                     QStringLiteral("Writes a CUE/BIN disc image into \"%1\". Close disc, auto "
-                                    "eject and the speed have no effect on an image.")
-                         .arg(QDir::toNativeSeparators(images->folder())),
-                     ImageRecorder, images});
+    devices_ = recorderDevices(drives);
     listing_ = false;
     listed_ = true;
     emit devicesListed();

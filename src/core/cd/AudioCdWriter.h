@@ -3,6 +3,7 @@
 #include "core/cd/ACDWRITE.h"
 #include "core/cd/BurnRecorder.h"
 #include "core/cd/RecorderBackEnd.h"
+#include "core/cd/RecorderDevices.h"
 
 #include <QList>
 #include <memory>
@@ -46,12 +47,6 @@ class AudioCdWriter : public ACDWRITE {
     bool writing() const override { return writing_; }
 
   private:
-    struct Device {
-        QString name;
-        QString note;
-        int type;
-        std::shared_ptr<RecorderBackEnd> backEnd;
-    };
     class Reports;
 
     void startListing();
@@ -62,7 +57,7 @@ class AudioCdWriter : public ACDWRITE {
     void deliver(quint64 id, std::function<void()> report);
 
     QStringList extraDrives_;
-    QList<Device> devices_;
+    QList<RecorderDevice> devices_;
     bool listed_ = false;
     bool listing_ = false;
     int current_ = -1;

@@ -103,7 +103,7 @@ void CdioReader::read(const std::stop_token& stop, const CdSource& drive, int tr
                 post([this, thousandths] { emit ripProgress(thousandths); });
             }
         };
-        if (ripTrackToWav(disc, sectors, path, verify, stop, progress))
+        if (ripTrackToWav(disc, sectors, path, 0, verify, stop, progress))
             post([this] { emit ripProgress(1000); });
     } catch (const ComponentError& error) {
         failure = error.reason();

@@ -14,14 +14,14 @@ QString lengthText(qint64 sectors) {
         .arg(sectors / 75 % 60, 2, 10, QLatin1Char('0'));
 }
 
-void requireCapacity(const QList<WriterTrack>& tracks) {
+void requireCapacity(const QList<WriterTrack>& tracks, qint64 capacity) {
     qint64 sectors = 0;
     for (const WriterTrack& track : tracks)
         sectors += track.discSectors();
-    if (sectors > DiscImageRecorder::CapacitySectors)
+    if (sectors > capacity)
         throw ComponentError(
             QStringLiteral("The tracks last %1 minutes; an audio CD holds at most %2.")
-                .arg(lengthText(sectors), lengthText(DiscImageRecorder::CapacitySectors)));
+                .arg(lengthText(sectors), lengthText(capacity)));
 }
 
 // A name of the form disc-YYYYMMDD-HHMMSS that no image in `folder` has yet.
@@ -80,12 +80,12 @@ QString cueTime(qint64 sectors) {
         .arg(sectors % 75, 2, 10, QLatin1Char('0'));
 }
 
-DiscImageRecorder::DiscImageRecorder(std::function<QString()> folder)
-    : folder_(std::move(folder)) {}
+DiscImageRecorder::DiscImageRecorder(std::function<QString()> folder, qint64 capacity)
+    : folder_(std::move(folder)), capacity_(capacity) {}
 
 RecorderBackEnd::Work DiscImageRecorder::prepare(const QList<WriterTrack>& tracks,
                                                  const WriteOptions& options) {
-    requireCapacity(tracks);
+    requireCapacity(tracks, capacity_);
     QString cuePath;
     if (!options.testMode) {
         const QString folder = folder_();

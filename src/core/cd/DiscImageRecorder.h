@@ -18,13 +18,16 @@ class DiscImageRecorder : public RecorderBackEnd {
     // The largest audio CD: 80 minutes, the 2-second pregap included.
     static constexpr qint64 CapacitySectors = 80 * 60 * 75 - 150;
 
-    explicit DiscImageRecorder(std::function<QString()> folder = discImageFolder);
+    // `capacity`: the sectors the disc the image stands for holds.
+    explicit DiscImageRecorder(std::function<QString()> folder = discImageFolder,
+                               qint64 capacity = CapacitySectors);
 
     Work prepare(const QList<WriterTrack>& tracks, const WriteOptions& options) override;
     QString folder() const { return folder_(); }
 
   private:
     std::function<QString()> folder_;
+    qint64 capacity_;
 };
 
 // "mm:ss:ff" for a position in sectors (75 to the second).

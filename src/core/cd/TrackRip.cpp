@@ -4,10 +4,58 @@
 #include "core/audio/WavWriter.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
-bool ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QString& path,
-                   bool verify, const std::stop_token& stop,
-                   const std::function<void(int sectorsDone)>& sectorsDone) {
+namespace {
+// AccurateRip leaves out the edges of the disc's first and last audio tracks.
+TrackChecksums checksumsFor(const CdioDisc& disc, const CdioDisc::Track& track) {
+    bool lastAudio = true;
+    for (const CdioDisc::TocTrack& later : disc.tracks())
+        lastAudio = lastAudio && (later.number <= track.number || !later.audio);
+    return TrackChecksums(qint64{track.sectors} * TrackChecksums::FramesPerSector,
+                          track.number == 1, lastAudio);
+}
+
+// Hands over the track's samples shifted by `offset` frames (`take` gets the
+// bytes); what lies before the disc's first sector or past its lead-out is
+// silence, as AccurateRip expects of a drive that cannot read there.
+void readShifted(const CdioDisc& disc, const CdioDisc::Track& track, int offset, bool verify,
+                 const std::stop_token& stop,
+                 const std::function<void(const char*, qint64 bytes)>& take) {
+    constexpr qint64 Frames = TrackChecksums::FramesPerSector;
+    static const char silence[CdioDisc::SectorBytes] = {};
+    const qint64 begin = qint64{track.first} * Frames + offset; // first frame wanted
+    const qint64 end = begin + qint64{track.sectors} * Frames;
+    const auto sectorOf = [](qint64 frame) {
+        return (frame >= 0 ? frame : frame - Frames + 1) / Frames;
+    };
+    const qint64 firstSector = sectorOf(begin);
+    const qint64 lastSector = sectorOf(end - 1);
+    const qint64 readFirst = std::max<qint64>(firstSector, 0);
+    const qint64 readLast = std::min<qint64>(lastSector, disc.leadOut() - 1);
+    qint64 position = firstSector * Frames; // the first frame of the next run handed in
+    const auto pass = [&](const char* samples, qint64 frames) {
+        const qint64 from = std::max(begin, position);
+        const qint64 to = std::min(end, position + frames);
+        if (to > from)
+            take(samples + (from - position) * 4, (to - from) * 4);
+        position += frames;
+    };
+    for (qint64 sector = firstSector; sector < std::min(readFirst, lastSector + 1); ++sector)
+        pass(silence, Frames);
+    if (readFirst <= readLast)
+        disc.readTrack({track.number, int(readFirst), int(readLast - readFirst + 1)}, verify, stop,
+                       [&](const char* samples, int sectors) { pass(samples, sectors * Frames); });
+    for (qint64 sector = std::max(readLast + 1, firstSector);
+         sector <= lastSector && !stop.stop_requested(); ++sector)
+        pass(silence, Frames);
+}
+} // namespace
+
+std::optional<TrackChecksums>
+ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QString& path, int offset,
+              bool verify, const std::stop_token& stop,
+              const std::function<void(int sectorsDone)>& sectorsDone) {
     // Renaming the finished WAV over the image would lose the image.
     if (disc.isImageFile(path))
         throw ComponentError(QStringLiteral("\"%1\" belongs to the disc image being read; choose "
@@ -21,18 +69,19 @@ bool ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QSt
     if (!output.open(QIODevice::WriteOnly))
         throw writeFailure();
     WavWriter wav(output, 44100, 2);
-    int done = 0;
-    disc.readTrack(track, verify, stop, [&](const char* samples, int count) {
-        if (!wav.append(samples, qint64{count} * CdioDisc::SectorBytes) ||
-            output.error() != QFileDevice::NoError)
+    TrackChecksums checksums = checksumsFor(disc, track);
+    qint64 doneBytes = 0;
+    readShifted(disc, track, offset, verify, stop, [&](const char* samples, qint64 bytes) {
+        if (!wav.append(samples, bytes) || output.error() != QFileDevice::NoError)
             throw writeFailure();
-        done += count;
-        sectorsDone(done);
+        checksums.add(samples, bytes);
+        doneBytes += bytes;
+        sectorsDone(int(doneBytes / CdioDisc::SectorBytes));
     });
     if (stop.stop_requested())
-        return false; // the temporary file goes with `output`
+        return std::nullopt; // the temporary file goes with `output`
     wav.finish();
     if (!output.commit())
         throw writeFailure();
-    return true;
+    return checksums;
 }

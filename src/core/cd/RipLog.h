@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/cd/CdioDisc.h"
+#include "core/cd/DiscIdentity.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A plain-text log of a rip that a person can check: the program, the drive,
+// its read offset and whether paranoia was on, the table of contents, the
+// disc IDs, and per track its file, CRC32, AccurateRip sums and verification.
+// Its last line is the SHA-256 of all the text before it, so that a log
+// edited afterwards can be told from one as written.
+struct RipLog {
+    struct Track {
+        int number;
+        QString file; // empty when the track was not written
+        quint32 crc32 = 0;
+        quint32 accurateRipV1 = 0;
+        quint32 accurateRipV2 = 0;
+        QString result; // "not verified", or what went wrong
+    };
+
+    QString program; // "Quelta Pro 1.0.0"
+    QString drive;
+    int offset = 0; // samples
+    bool paranoia = false;
+    QList<CdioDisc::TocTrack> toc;
+    DiscIdentity identity;
+    QList<Track> tracks;
+
+    // The log's text, its checksum line last (UTF-8, LF line ends).
+    QByteArray text() const;
+};
+
+enum class RipLogCheck { Intact, Edited, NoChecksum };
+// Whether `text` ends with the checksum of what comes before it.
+RipLogCheck checkRipLog(const QByteArray& text);

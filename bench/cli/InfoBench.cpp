@@ -1,8 +1,7 @@
-// `quelta info --json` over 10,000 MP3 files against `mp3info -x` over the
-// same files, in one run: one process each over all the files, its output
-// thrown away, best of three after a warm-up run of each that brings the
-// files into the cache. The files are one LAME file copied, each with an
-// ID3v1 tag of its own.
+// `quelta info --json` over 10,000 MP3 files, with one job and with two,
+// against `mp3info -x` over the same files, in one run: one process each over all the files, its
+// output thrown away, best of three after a warm-up run of each that brings the files into the
+// cache. The files are one LAME file copied, each with an ID3v1 tag of its own.
 //
 //   info-bench [count]   makes `count` files (10000) and compares
 #include "BenchMain.h"
@@ -58,7 +57,7 @@ QStringList makeFiles(const QString& folder, int count) {
 // wall time.
 Usage bestTime(const QStringList& command) {
     measure(command);
-    Usage best{1e9, 1e9};
+    Usage best{1e9, 1e9, 0};
     for (int round = 0; round < Runs; ++round) {
         const Usage usage = measure(command);
         best = {std::min(best.wall, usage.wall), std::min(best.cpu, usage.cpu)};
@@ -66,16 +65,24 @@ Usage bestTime(const QStringList& command) {
     return best;
 }
 
+void report(int count, const char* what, const Usage& ours, const Usage& reference,
+            const char* goal) {
+    std::printf("%d files: quelta info --json %s %.3f s (processor %.3f s), mp3info -x %.3f s "
+                "(processor %.3f s), ratio %.2f (processor %.2f; goal: %s)\n",
+                count, what, ours.wall, ours.cpu, reference.wall, reference.cpu,
+                ours.wall / reference.wall, ours.cpu / reference.cpu, goal);
+}
+
 int compare(int count) {
     QTemporaryDir folder;
     require(folder.isValid(), "cannot make a temporary folder");
     const QStringList files = makeFiles(folder.path(), count);
-    const Usage ours = bestTime(QStringList{QUELTA_CLI, "--json", "info"} + files);
+    const QStringList ours{QUELTA_CLI, "--json", "info"};
+    const Usage oneJob = bestTime(ours + QStringList{"--jobs", "1"} + files);
+    const Usage twoJobs = bestTime(ours + QStringList{"--jobs", "2"} + files);
     const Usage reference = bestTime(QStringList{"mp3info", "-x"} + files);
-    std::printf("%d files: quelta info --json %.3f s (processor %.3f s), mp3info -x %.3f s "
-                "(processor %.3f s), ratio %.2f (processor %.2f; goal: at most 1.0)\n",
-                count, ours.wall, ours.cpu, reference.wall, reference.cpu,
-                ours.wall / reference.wall, ours.cpu / reference.cpu);
+    report(count, "--jobs 1", oneJob, reference, "at most 1.0");
+    report(count, "--jobs 2", twoJobs, reference, "at most 0.5 on two cores");
     return 0;
 }
 

@@ -7,6 +7,7 @@
 struct Usage {
     double wall = 0; // seconds
     double cpu = 0;  // seconds, user and system
+    long peakKb = 0; // the largest resident size of the process or any it waited for
 };
 
 // Runs a program to its end, its standard output to /dev/null, and times it.

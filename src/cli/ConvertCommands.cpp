@@ -17,7 +17,6 @@ namespace {
 struct ConvertOptions {
     InputOptions inputs;
     OutputOptions outputs;
-    bool dryRun = false;
     int kbps = LameEncoder::DefaultBitRate;
 };
 
@@ -60,13 +59,9 @@ std::optional<QString> unwritableOutput(const QString& output) {
              folder.isDir() ? QStringLiteral("is not writable") : QStringLiteral("does not exist"));
 }
 
-ItemOutcome converted(const Item& item, bool dryRun, const QString& note = {}) {
+ItemOutcome converted(const Item& item, const QString& note = {}) {
     QJsonObject json{{"type", "file"}, {"output", item.output}};
     QString plain = QStringLiteral("%1 -> %2").arg(item.path, item.output);
-    if (dryRun) {
-        json.insert("dryRun", true);
-        plain = QStringLiteral("would write ") + plain;
-    }
     if (!note.isEmpty()) {
         json.insert("note", note);
         plain += QStringLiteral(" (") + note + QLatin1Char(')');
@@ -77,13 +72,11 @@ ItemOutcome converted(const Item& item, bool dryRun, const QString& note = {}) {
 // Runs `component` from `item.path` to `item.output`; `remark` gives what to
 // say about a finished file, if anything.
 template <class Component, class Start, class Signal, class Total>
-ItemOutcome convert(const Item& item, bool dryRun, const ItemRunner::Progress& progress,
-                    Component& component, Start start, Signal progressSignal, Total total,
+ItemOutcome convert(const Item& item, const ItemRunner::Progress& progress, Component& component,
+                    Start start, Signal progressSignal, Total total,
                     const std::function<QString()>& remark) {
     if (const auto why = unwritableOutput(item.output))
         return ItemOutcome::failed(ExitCode::SomeFailed, *why);
-    if (dryRun)
-        return converted(item, true);
     component.setFiles(item.path, item.output);
     (component.*start)();
     const Ending ending = awaitEnd(component, progressSignal, total, progress);
@@ -92,14 +85,13 @@ ItemOutcome convert(const Item& item, bool dryRun, const ItemRunner::Progress& p
                                    QStringLiteral("Stopped; %1 was not written.").arg(item.output));
     if (!ending.complete)
         return ItemOutcome::failed(ExitCode::BadInput, ending.failure);
-    return converted(item, false, remark());
+    return converted(item, remark());
 }
 
-ItemOutcome decode(const Item& item, const ItemRunner::Progress& progress, bool dryRun) {
+ItemOutcome decode(const Item& item, const ItemRunner::Progress& progress) {
     Mpg123Decoder decoder;
-    return convert(item, dryRun, progress, decoder, &Mpg123Decoder::startDecoding,
-                   &Mp3Play::decodeProgress, &Mp3Play::progressTotal,
-                   [&decoder] { return decoder.completionNote(); });
+    return convert(item, progress, decoder, &Mpg123Decoder::startDecoding, &Mp3Play::decodeProgress,
+                   &Mp3Play::progressTotal, [&decoder] { return decoder.completionNote(); });
 }
 
 // LAME takes the bit rate nearest to the one asked for that the sample rate
@@ -114,15 +106,20 @@ QString bitRateNote(const QString& mp3, int kbps) {
         .arg(kbps);
 }
 
-ItemOutcome encode(const Item& item, const ItemRunner::Progress& progress, bool dryRun, int kbps) {
-    LameEncoder encoder(nullptr, {}, kbps);
-    return convert(item, dryRun, progress, encoder, &LameEncoder::startEncoding,
-                   &Mp3Enc::encodeProgress, &Mp3Enc::frameCount,
-                   [&] { return bitRateNote(item.output, kbps); });
+ItemOutcome encode(const Item& item, const ItemRunner::Progress& progress, int kbps) {
+    // The runner gives an item one core while more items than jobs are left,
+    // all it can have when it is the last: chunks only then.
+    ChunkOptions chunking;
+    chunking.cores = item.cores;
+    LameEncoder encoder(nullptr, chunking, kbps);
+    return convert(item, progress, encoder, &LameEncoder::startEncoding, &Mp3Enc::encodeProgress,
+                   &Mp3Enc::frameCount, [&] { return bitRateNote(item.output, kbps); });
 }
 
+// A dry run is the runner's plan: what would be written, and nothing made.
 void addDryRun(CLI::App* command, ConvertOptions& options) {
-    command->add_flag("-n,--dry-run", options.dryRun, "Print what would be written; write nothing");
+    command->add_flag("-n,--dry-run", options.inputs.plan,
+                      "Print what would be written; write nothing (as --plan)");
 }
 
 } // namespace
@@ -134,13 +131,13 @@ void addConvertCommands(CommandSet& commands, CLI::App&) {
         [decoding](Console& console) {
             return ItemRunner(console).run(
                 decoding->inputs, decoding->outputs, QStringLiteral(".wav"),
-                [dryRun = decoding->dryRun](const Item& item,
-                                            const ItemRunner::Progress& progress) {
-                    return decode(item, progress, dryRun);
+                [](const Item& item, const ItemRunner::Progress& progress) {
+                    return decode(item, progress);
                 });
         });
     addInputOptions(decodeCommand, decoding->inputs, "MP3 files");
     addOutputOptions(decodeCommand, decoding->outputs);
+    addTemplateOption(decodeCommand, decoding->outputs);
     addDryRun(decodeCommand, *decoding);
 
     auto encoding = std::make_shared<ConvertOptions>();
@@ -150,13 +147,13 @@ void addConvertCommands(CommandSet& commands, CLI::App&) {
         [encoding](Console& console) {
             return ItemRunner(console).run(
                 encoding->inputs, encoding->outputs, QStringLiteral(".mp3"),
-                [dryRun = encoding->dryRun,
-                 kbps = encoding->kbps](const Item& item, const ItemRunner::Progress& progress) {
-                    return encode(item, progress, dryRun, kbps);
+                [kbps = encoding->kbps](const Item& item, const ItemRunner::Progress& progress) {
+                    return encode(item, progress, kbps);
                 });
         });
     addInputOptions(encodeCommand, encoding->inputs, "WAV files");
     addOutputOptions(encodeCommand, encoding->outputs);
+    addTemplateOption(encodeCommand, encoding->outputs);
     addDryRun(encodeCommand, *encoding);
     encodeCommand->add_option("-b,--bitrate", encoding->kbps, "Bit rate in kbit/s (default 128)")
         ->check(CLI::IsMember(

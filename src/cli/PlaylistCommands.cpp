@@ -21,9 +21,10 @@ void addFolder(const QString& folder, std::vector<std::string>& files) {
     }
 }
 
-// The inputs with each folder replaced by its files.
+// The inputs with each folder replaced by its files (the other options kept).
 InputOptions expandFolders(const InputOptions& inputs) {
-    InputOptions files;
+    InputOptions files = inputs;
+    files.files.clear();
     for (const std::string& input : inputs.files) {
         if (QFileInfo(QString::fromStdString(input)).isDir())
             addFolder(QString::fromStdString(input), files.files);

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringList>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -548,13 +549,19 @@ void addRename(CommandSet& commands, CLI::App* tag) {
     CLI::App* rename = commands.addCommand(
         tag, "rename", "Rename MP3 files after their tags, in their own folders",
         [options](Console& console) {
-            const auto plan = std::make_shared<const RenamePlan>(
-                options->inputs.files, QString::fromStdString(options->pattern),
-                options->onConflict);
-            return ItemRunner(console).run(
-                options->inputs, [plan, options](const Item& item, const ItemRunner::Progress&) {
-                    return renameFile(item.path, *plan, options->dryRun);
-                });
+            // Planned over every input the runner collects, before any is renamed.
+            const auto plan = std::make_shared<std::optional<RenamePlan>>();
+            ItemRunner runner(console);
+            runner.setPrepare([plan, options](const QList<Item>& items) {
+                std::vector<std::string> files;
+                for (const Item& item : items)
+                    files.push_back(item.path.toStdString());
+                plan->emplace(files, QString::fromStdString(options->pattern), options->onConflict);
+            });
+            return runner.run(options->inputs,
+                              [plan, options](const Item& item, const ItemRunner::Progress&) {
+                                  return renameFile(item.path, **plan, options->dryRun);
+                              });
         });
     rename
         ->add_option("--template", options->pattern,

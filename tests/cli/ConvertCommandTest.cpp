@@ -158,7 +158,9 @@ void ConvertCommandTest::exitCodes_data() {
     QTest::newRow("decode: unwritable output")
         << QStringList{"decode", tagged_, "-o", fixtures_.path("no/such/folder/x.wav")} << 1;
     QTest::newRow("decode: -o with two inputs")
-        << QStringList{"decode", tagged_, tagged_, "-o", fixtures_.path("x.wav")} << 2;
+        << QStringList{"decode", tagged_, fixtures_.mp3("second.mp3"), "-o",
+                       fixtures_.path("x.wav")}
+        << 2;
     QTest::newRow("encode: an MP3") << QStringList{"encode", "--out-dir", out, tagged_} << 3;
     QTest::newRow("encode: not a WAV") << QStringList{"encode", "--out-dir", out, textWav} << 3;
     QTest::newRow("encode: bit rate MP3 has not")
@@ -216,7 +218,7 @@ void ConvertCommandTest::dryRunWritesNothing() {
     QCOMPARE(encode.exitCode, 0);
     const QJsonObject record = encode.jsonLines().first();
     QCOMPARE(record["output"].toString(), folder.filePath("tone.mp3"));
-    QCOMPARE(record["dryRun"].toBool(), true);
+    QCOMPARE(record["type"].toString(), "plan");
     QCOMPARE(filesIn(folder.path()), QStringList({"song.mp3", "tone.wav"}));
 }
 

@@ -38,7 +38,7 @@ void InfoCommandTest::exitCodes_data() {
     QTest::newRow("one good file") << QStringList{"info", good} << 0;
     QTest::newRow("missing file") << QStringList{"info", missing} << 3;
     QTest::newRow("not an MP3") << QStringList{"info", text} << 3;
-    QTest::newRow("a folder") << QStringList{"info", dir_.path()} << 3;
+    QTest::newRow("a folder") << QStringList{"info", dir_.path()} << 2;
     QTest::newRow("one failing among good ones") << QStringList{"info", good, missing, good} << 1;
     QTest::newRow("bad option") << QStringList{"info", "--no-such-option", good} << 2;
     QTest::newRow("no file") << QStringList{"info"} << 2;

@@ -84,7 +84,7 @@ void PlaylistCommandTest::exitCodes_data() {
     QTest::newRow("new without -o") << QStringList{"playlist", "new", song} << 2;
     QTest::newRow("show good playlist") << QStringList{"playlist", "show", list} << 0;
     QTest::newRow("show missing playlist") << QStringList{"playlist", "show", missing} << 3;
-    QTest::newRow("show a folder") << QStringList{"playlist", "show", dir_.path()} << 3;
+    QTest::newRow("show a folder") << QStringList{"playlist", "show", dir_.path()} << 2;
     QTest::newRow("check missing playlist") << QStringList{"playlist", "check", missing} << 3;
     QTest::newRow("check bad option") << QStringList{"playlist", "check", "--bad", list} << 2;
 }

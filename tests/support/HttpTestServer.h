@@ -38,7 +38,7 @@ class HttpTestServer : public QObject {
         qint64 cutAt = 0;
         qint64 declaredLength = -1; // sent as Content-Length instead of the true length
         bool sendLength = true;     // false: no Content-Length, whatever the fault
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QList<QPair<QByteArray, QByteArray>> headers{};
         int dripBytes = 1024;
         int dripMs = 20;
 

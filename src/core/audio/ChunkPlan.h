@@ -18,6 +18,7 @@ struct ChunkOptions {
     double minimumSeconds = 30; // shorter files are encoded by one instance
     int chunks = 0;             // 0: two up to four minutes, four above
     int overlap = 128;          // frames around each seam that both neighbours encode
+    int cores = 0;              // the cores this encode may use; 0: every core of the machine
 };
 
 // One LAME instance's share: it reads samples [firstSample, lastSample) and

@@ -39,7 +39,8 @@ void encodeAudio(JobRun& run, WavInput& wav, int kbps, const ChunkOptions& chunk
     LameInstance lame(wav, kbps);
     const EncodeLayout layout{wav.info().frames, wav.info().samplerate, lame.outputRate(),
                               lame.frameSamples(), lame.kbps()};
-    const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores =
+        chunking.cores > 0 ? chunking.cores : static_cast<int>(std::thread::hardware_concurrency());
     const ChunkPlan plan = planChunks(layout, cores, chunking);
     if (plan.serial()) {
         encodeSerially(run, wav, lame);

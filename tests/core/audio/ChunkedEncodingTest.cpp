@@ -267,6 +267,18 @@ class ChunkedEncodingTest : public QObject {
                      line);
     }
 
+    void encodeGivenOneCoreRunsSerially() {
+        // Many files at once get one core each: no chunks then, whatever the machine has.
+        ChunkOptions oneCore = ::chunks(2);
+        oneCore.cores = 1;
+        Encode serialEncode(Serial);
+        QVERIFY(serialEncode.run(path("pink.wav"), out->filePath("serial.mp3")));
+        Encode oneCoreEncode(oneCore);
+        QVERIFY(oneCoreEncode.run(path("pink.wav"), out->filePath("one core.mp3")));
+        // A chunked encode counts the frames of its overlaps twice.
+        QCOMPARE(oneCoreEncode.encoder.frameCount(), serialEncode.encoder.frameCount());
+        QCOMPARE(fileBytes(out->filePath("one core.mp3")), fileBytes(out->filePath("serial.mp3")));
+    }
     void tagsGoAroundTheSameAudio_data() {
         QTest::addColumn<int>("chunks");
         QTest::newRow("serial") << 0;

@@ -525,11 +525,12 @@ void addImport(CommandSet& commands, CLI::App* tag) {
                 readImport(QString::fromStdString(options->file), console));
             if (!*lines)
                 return ExitCode::BadInput;
-            return ItemRunner(console).run(
-                {(*lines)->paths}, [lines, options](const Item& item, const ItemRunner::Progress&) {
-                    return importTags(item.path, (*lines)->objects.value(item.path),
-                                      options->dryRun);
-                });
+            InputOptions inputs;
+            inputs.files = (*lines)->paths;
+            return ItemRunner(console).run(inputs, [lines, options](const Item& item,
+                                                                    const ItemRunner::Progress&) {
+                return importTags(item.path, (*lines)->objects.value(item.path), options->dryRun);
+            });
         });
     import
         ->add_option("FILE", options->file,

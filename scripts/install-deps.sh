@@ -17,7 +17,7 @@ packages=(
   ca-certificates xdg-utils
   # outside checks used by the tests and benchmarks
   mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk cdrdao python3-mutagen
-  python3-libdiscid whipper
+  python3-libdiscid whipper parallel
   # test certificates for https; the download benchmark's reference
   openssl curl
   # real-window smoke test and accessibility check

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cli/CommandSet.h"
+#include "cli/ExitCode.h"
+#include "core/cd/CdSources.h"
+#include "core/cd/CdioDisc.h"
+
+#include <functional>
+#include <memory>
+
+// What the `cd` commands share: how a failure ends a command, and the disc
+// or image the user named, opened.
+
+// A failure that ends the whole command, with its exit code.
+struct CommandFailure {
+    ExitCode code;
+    QString message;
+};
+
+// Runs `command`, turning a failure into an error line and its exit code.
+ExitCode guarded(Console& console, const QString& path, const std::function<ExitCode()>& command);
+
+// A disc the user named, opened: what cannot be found is bad input, what
+// cannot be read is the drive's or the disc's failure.
+struct OpenDisc {
+    CdSource source;
+    std::unique_ptr<CdioDisc> disc;
+};
+
+// The drive or image the user named; naming none that exists is bad input.
+CdSource namedSource(const QString& name);
+OpenDisc openDisc(const QString& name);
+QList<CdioDisc::TocTrack> tableOfContents(const CdioDisc& disc);
+
+QString hex8(quint32 value);
+QString textAt(const QList<QString>& texts, int track);
+
+void addRipCommand(CommandSet& commands, CLI::App* cd);
+void addBurnCommands(CommandSet& commands, CLI::App* cd);

@@ -113,11 +113,16 @@ QUrl HttpGet::webAddress(const QString& text) {
     return url;
 }
 
+void HttpGet::setRequestHeader(const QByteArray& name, const QByteArray& value) {
+    headers_.append({name, value});
+}
+
 void HttpGet::start(const QUrl& url) {
     cancel();
     received_ = 0;
     hops_ = 0;
     refusedAddress_ = false;
+    status_ = 0;
     send(url);
 }
 
@@ -129,6 +134,8 @@ void HttpGet::send(const QUrl& url) {
     decoder_.reset();
     QNetworkRequest request(url);
     request.setRawHeader("Accept-Encoding", "identity");
+    for (const auto& [name, value] : headers_)
+        request.setRawHeader(name, value);
     request.setHttp2Configuration(smallWindows());
     reply_ = manager_.get(request);
     reply_->setReadBufferSize(ReadBufferSize);
@@ -165,6 +172,7 @@ void HttpGet::release() {
 
 void HttpGet::onMetaData() {
     inactivity_.start();
+    status_ = statusOf(*reply_);
     if (!isSuccess(*reply_))
         return;
     try {
@@ -235,6 +243,7 @@ QString HttpGet::failureReason() const {
 void HttpGet::onFinished() {
     inactivity_.stop();
     gathering_.stop();
+    status_ = statusOf(*reply_);
     if (reply_->bytesAvailable() > 0) {
         take();
         if (!reply_)

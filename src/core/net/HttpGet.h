@@ -55,6 +55,9 @@ class HttpGet : public QObject {
     // cannot be told from a cut when Qt reports a reset as a close.
     void setCloseDelimitedAllowed(bool allowed) { closeDelimitedAllowed_ = allowed; }
 
+    // A header sent with every request, redirects included (a User-Agent, say).
+    void setRequestHeader(const QByteArray& name, const QByteArray& value);
+
     // Sends the request for `url` (one that webAddress() accepted), dropping
     // a running one first.
     void start(const QUrl& url);
@@ -66,6 +69,8 @@ class HttpGet : public QObject {
     bool isRunning() const { return reply_ != nullptr; }
     // Whether the last failure was a redirect that the rules above refuse.
     bool refusedAddress() const { return refusedAddress_; }
+    // The HTTP status of the last answer; 0 before one arrived.
+    int status() const { return status_; }
     qint64 bytesReceived() const { return received_; }
     // The size of the file as declared; -1 while unknown, and for a
     // compressed body, whose declared length is not the file's.
@@ -103,4 +108,6 @@ class HttpGet : public QObject {
     qint64 arrived_ = 0;  // as sent, to compare with the declared length
     qint64 declared_ = -1;
     bool refusedAddress_ = false;
+    int status_ = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers_;
 };

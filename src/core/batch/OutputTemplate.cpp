@@ -25,8 +25,9 @@ QString fileNameSafe(QString text) {
     return text.isEmpty() ? QStringLiteral("Unknown") : text;
 }
 
-QString number(int value, int width) {
-    return value > 0 ? QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')) : QString();
+// A number that is not there (0) is an empty field.
+QString number(int value, const QString& format) {
+    return value > 0 ? paddedNumber(value, format).value_or(QString()) : QString();
 }
 
 } // namespace
@@ -41,49 +42,37 @@ TagFields readTagFields(const QString& path) {
 }
 
 OutputTemplate::OutputTemplate(const QString& text) {
-    qsizetype at = 0;
-    while (at < text.size()) {
-        const qsizetype open = text.indexOf('{', at);
-        if (open < 0) {
-            parts_.append({text.mid(at), {}, 0});
-            break;
-        }
-        if (open > at)
-            parts_.append({text.mid(at, open - at), {}, 0});
-        const qsizetype close = text.indexOf('}', open);
-        if (close < 0)
-            throw BatchUsageError(
-                QStringLiteral("The template \"%1\" has a \"{\" without its \"}\".").arg(text));
-        const QString field = text.mid(open + 1, close - open - 1);
-        const QString name = field.section(':', 0, 0);
-        const QString format = field.section(':', 1);
-        bool widthValid = true;
-        const int width = format.isEmpty() ? 0 : format.toInt(&widthValid);
+    const std::optional<QList<NamePiece>> pieces = namePieces(text);
+    if (!pieces)
+        throw BatchUsageError(
+            QStringLiteral("The template \"%1\" has a \"{\" without its \"}\".").arg(text));
+    for (const NamePiece& piece : *pieces) {
+        const QString& name = piece.text;
         const bool numeric = name == QLatin1String("track") || name == QLatin1String("year");
-        if (!(pathFields.contains(name) || tagFields.contains(name)) || !widthValid ||
-            (!format.isEmpty() && !numeric) || width < 0 || width > 9)
+        if (piece.isField &&
+            (!(pathFields.contains(name) || tagFields.contains(name)) ||
+             (!piece.format.isEmpty() && (!numeric || !paddedNumber(0, piece.format)))))
             throw BatchUsageError(
                 QStringLiteral("The template \"%1\" has an unknown field \"{%2}\"; known are "
                                "{relpath} {stem} {ext} {artist} {album} {title} {year} {genre} "
                                "{track} {track:02}.")
-                    .arg(text, field));
-        usesTags_ = usesTags_ || tagFields.contains(name);
-        parts_.append({{}, name, width});
-        at = close + 1;
+                    .arg(text, piece.format.isEmpty() ? name : name + ':' + piece.format));
+        usesTags_ = usesTags_ || (piece.isField && tagFields.contains(name));
     }
+    pieces_ = *pieces;
 }
 
 QString OutputTemplate::expand(const BatchInput& input, const TagFields& tags) const {
     QString name;
-    for (const Part& part : parts_)
-        name += part.field.isEmpty() ? part.literal : value(part, input, tags);
+    for (const NamePiece& piece : pieces_)
+        name += piece.isField ? value(piece, input, tags) : piece.text;
     // An empty {relpath} at the front leaves a "/" that would make the name absolute.
     return QDir::cleanPath(name).remove(QRegularExpression(QStringLiteral("^/+")));
 }
 
-QString OutputTemplate::value(const Part& part, const BatchInput& input,
+QString OutputTemplate::value(const NamePiece& piece, const BatchInput& input,
                               const TagFields& tags) const {
-    const QString& field = part.field;
+    const QString& field = piece.text;
     if (field == QLatin1String("relpath")) {
         // A path of its own: each folder made safe, none for a file found at the top.
         QStringList folders = input.relativeDir.split('/', Qt::SkipEmptyParts);
@@ -105,6 +94,6 @@ QString OutputTemplate::value(const Part& part, const BatchInput& input,
     if (field == QLatin1String("genre"))
         return fileNameSafe(tags.genre);
     if (field == QLatin1String("year"))
-        return fileNameSafe(number(tags.year, part.width));
-    return fileNameSafe(number(tags.track, part.width));
+        return fileNameSafe(number(tags.year, piece.format));
+    return fileNameSafe(number(tags.track, piece.format));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch/BatchInputs.h"
+#include "core/text/NamePattern.h"
 
 #include <QList>
 #include <QString>
@@ -32,13 +33,8 @@ class OutputTemplate {
     QString expand(const BatchInput& input, const TagFields& tags) const;
 
   private:
-    struct Part {
-        QString literal;
-        QString field; // empty for a literal
-        int width = 0;
-    };
-    QString value(const Part& part, const BatchInput& input, const TagFields& tags) const;
+    QString value(const NamePiece& field, const BatchInput& input, const TagFields& tags) const;
 
-    QList<Part> parts_;
+    QList<NamePiece> pieces_;
     bool usesTags_ = false;
 };

@@ -1,6 +1,7 @@
 #include "core/cd/TrackFileNames.h"
 
 #include "core/ComponentError.h"
+#include "core/text/NamePattern.h"
 
 #include <QRegularExpression>
 
@@ -18,40 +19,33 @@ QString safeName(QString text) {
     return text.replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 
-QString field(const QString& name, const TrackNameFields& fields) {
-    static const QRegularExpression paddedTrack(QStringLiteral("^track:0([1-9])$"));
-    if (name == QLatin1String("disc"))
-        return safeName(fields.disc);
-    if (name == QLatin1String("title"))
-        return safeName(fields.title);
-    if (name == QLatin1String("performer"))
-        return safeName(fields.performer);
-    if (name == QLatin1String("track"))
-        return QString::number(fields.track);
-    if (const auto match = paddedTrack.match(name); match.hasMatch())
-        return QStringLiteral("%1").arg(fields.track, match.captured(1).toInt(), 10,
-                                        QLatin1Char('0'));
+QString field(const NamePiece& piece, const TrackNameFields& fields) {
+    const QString& name = piece.text;
+    if (piece.format.isEmpty()) {
+        if (name == QLatin1String("disc"))
+            return safeName(fields.disc);
+        if (name == QLatin1String("title"))
+            return safeName(fields.title);
+        if (name == QLatin1String("performer"))
+            return safeName(fields.performer);
+    }
+    // {track}, and {track:0N} with N digits at least
+    static const QRegularExpression padding(QStringLiteral("^(0[1-9])?$"));
+    if (name == QLatin1String("track") && padding.match(piece.format).hasMatch())
+        return *paddedNumber(fields.track, piece.format);
     throw ComponentError(QStringLiteral("\"{%1}\" is no field of a track's name; there are "
                                         "{disc}, {track}, {track:02}, {title} and {performer}.")
-                             .arg(name));
+                             .arg(piece.format.isEmpty() ? name : name + ':' + piece.format));
 }
 } // namespace
 
 QString trackFileName(const QString& pattern, const TrackNameFields& fields) {
+    const std::optional<QList<NamePiece>> pieces = namePieces(pattern);
+    if (!pieces)
+        throw ComponentError(
+            QStringLiteral("\"%1\" opens a field with \"{\" that it never closes.").arg(pattern));
     QString name;
-    for (qsizetype at = 0; at < pattern.size();) {
-        const qsizetype open = pattern.indexOf(QLatin1Char('{'), at);
-        if (open < 0) {
-            name += pattern.mid(at);
-            break;
-        }
-        const qsizetype close = pattern.indexOf(QLatin1Char('}'), open);
-        if (close < 0)
-            throw ComponentError(
-                QStringLiteral("\"%1\" opens a field with \"{\" that it never closes.")
-                    .arg(pattern));
-        name += pattern.mid(at, open - at) + field(pattern.mid(open + 1, close - open - 1), fields);
-        at = close + 1;
-    }
+    for (const NamePiece& piece : *pieces)
+        name += piece.isField ? field(piece, fields) : piece.text;
     return name;
 }

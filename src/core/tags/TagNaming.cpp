@@ -1,6 +1,7 @@
 #include "core/tags/TagNaming.h"
 
 #include "core/tags/Genres.h"
+#include "core/text/NamePattern.h"
 
 #include <QRegularExpression>
 
@@ -13,21 +14,21 @@ const QStringList& fieldNames() {
     return names;
 }
 
-// The pattern in pieces: literal texts at even places, field names at odd ones.
+// The pattern in pieces: literal texts at even places, field names at odd
+// ones; a "}" outside a field is taken for a mistyped field, not for text.
 std::optional<QStringList> pieces(const QString& pattern) {
+    const std::optional<QList<NamePiece>> named = namePieces(pattern);
+    if (!named)
+        return std::nullopt;
     QStringList parts{QString()};
-    for (qsizetype at = 0; at < pattern.size(); ++at) {
-        if (pattern[at] == '}')
+    for (const NamePiece& piece : *named) {
+        if (!piece.isField && piece.text.contains('}'))
             return std::nullopt;
-        if (pattern[at] != '{') {
-            parts.last() += pattern[at];
-            continue;
-        }
-        const qsizetype close = pattern.indexOf('}', at);
-        if (close < 0)
-            return std::nullopt;
-        parts << pattern.mid(at + 1, close - at - 1) << QString();
-        at = close;
+        if (!piece.isField)
+            parts.last() += piece.text;
+        else
+            parts << (piece.format.isEmpty() ? piece.text : piece.text + ':' + piece.format)
+                  << QString();
     }
     return parts;
 }

@@ -8,6 +8,9 @@
 
 namespace {
 constexpr int LeadIn = 150;
+// Between the sessions of an Enhanced CD: the first session's lead-out and
+// the second's lead-in.
+constexpr int SessionGap = 11400;
 
 void checkToc(const DiscToc& toc) {
     const auto count = toc.starts.size();
@@ -20,6 +23,21 @@ void checkToc(const DiscToc& toc) {
                                             "1 to 99 tracks in order, before the lead-out."));
 }
 
+using LibDiscId = std::unique_ptr<DiscId, decltype(&discid_free)>;
+
+// libdiscid's reading of tracks `first`.. with `starts` and `leadOut`.
+LibDiscId putToc(int first, const QList<int>& starts, int leadOut) {
+    // libdiscid's offsets: the lead-out first, then the tracks', lead-in included.
+    int offsets[100] = {leadOut + LeadIn};
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        offsets[i + 1] = starts[i] + LeadIn;
+    LibDiscId disc(discid_new(), &discid_free);
+    if (!discid_put(disc.get(), first, first + int(starts.size()) - 1, offsets))
+        throw ComponentError(QStringLiteral("libdiscid refuses the table of contents: %1")
+                                 .arg(QString::fromUtf8(discid_get_error_msg(disc.get()))));
+    return disc;
+}
+
 QString hex8(quint32 value) {
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
 }
@@ -27,8 +45,10 @@ QString hex8(quint32 value) {
 
 DiscToc discTocOf(const CdioDisc& disc) {
     DiscToc toc;
-    for (const CdioDisc::TocTrack& track : disc.tracks())
+    for (const CdioDisc::TocTrack& track : disc.tracks()) {
         toc.starts.append(track.first);
+        toc.data.append(!track.audio);
+    }
     toc.leadOut = disc.leadOut();
     return toc;
 }
@@ -44,25 +64,25 @@ QString DiscIdentity::accurateRipPath() const {
 
 DiscIdentity identifyDisc(const DiscToc& toc) {
     checkToc(toc);
+    const auto isData = [&toc](qsizetype i) { return toc.data.value(i, false); };
     const int count = static_cast<int>(toc.starts.size());
-    // libdiscid's offsets: the lead-out first, then the tracks', lead-in included.
-    int offsets[100] = {toc.leadOut + LeadIn};
-    for (int i = 0; i < count; ++i)
-        offsets[i + 1] = toc.starts[i] + LeadIn;
-    const std::unique_ptr<DiscId, decltype(&discid_free)> disc(discid_new(), &discid_free);
-    if (!discid_put(disc.get(), toc.firstTrack, toc.firstTrack + count - 1, offsets))
-        throw ComponentError(QStringLiteral("libdiscid refuses the table of contents: %1")
-                                 .arg(QString::fromUtf8(discid_get_error_msg(disc.get()))));
+    const bool enhanced = count > 1 && isData(count - 1) && !isData(count - 2);
+    const LibDiscId whole = putToc(toc.firstTrack, toc.starts, toc.leadOut);
+    const LibDiscId audio = enhanced ? putToc(toc.firstTrack, toc.starts.first(count - 1),
+                                              toc.starts.last() - SessionGap)
+                                     : putToc(toc.firstTrack, toc.starts, toc.leadOut);
     DiscIdentity identity;
-    identity.musicBrainz = QString::fromLatin1(discid_get_id(disc.get()));
-    identity.freedb = QString::fromLatin1(discid_get_freedb_id(disc.get()));
-    identity.submissionUrl = QString::fromLatin1(discid_get_submission_url(disc.get()));
-    identity.trackCount = count;
+    identity.musicBrainz = QString::fromLatin1(discid_get_id(audio.get()));
+    identity.submissionUrl = QString::fromLatin1(discid_get_submission_url(audio.get()));
+    identity.freedb = QString::fromLatin1(discid_get_freedb_id(whole.get()));
     for (int i = 0; i < count; ++i) {
+        if (isData(i))
+            continue;
+        ++identity.trackCount;
         identity.accurateRip1 += quint32(toc.starts[i]);
-        identity.accurateRip2 += quint32(qMax(toc.starts[i], 1)) * quint32(i + 1);
+        identity.accurateRip2 += quint32(qMax(toc.starts[i], 1)) * quint32(toc.firstTrack + i);
     }
     identity.accurateRip1 += quint32(toc.leadOut);
-    identity.accurateRip2 += quint32(qMax(toc.leadOut, 1)) * quint32(count + 1);
+    identity.accurateRip2 += quint32(toc.leadOut) * quint32(identity.trackCount + 1);
     return identity;
 }

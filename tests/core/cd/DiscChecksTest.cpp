@@ -7,14 +7,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Disc identities against libdiscid's Python binding and a table worked out
-// by hand; track checksums against whipper's AccurateRip module and zlib's
-// CRC32 as Python computes them.
+// Disc identities against whipper's disc table (which uses libdiscid's
+// Python binding for MusicBrainz) and a table worked out by hand; track checksums against whipper's
+// AccurateRip module and zlib's CRC32 as Python computes them.
 class DiscChecksTest : public QObject {
     Q_OBJECT
   private slots:
-    void identityAgreesWithLibdiscidAndHand_data();
-    void identityAgreesWithLibdiscidAndHand();
+    void identityAgreesWithWhipperAndHand_data();
+    void identityAgreesWithWhipperAndHand();
     void impossibleTablesAreRefused();
     void checksumsAgreeWithWhipper_data();
     void checksumsAgreeWithWhipper();
@@ -26,7 +26,7 @@ QString python(const QString& script) {
 }
 } // namespace
 
-void DiscChecksTest::identityAgreesWithLibdiscidAndHand_data() {
+void DiscChecksTest::identityAgreesWithWhipperAndHand_data() {
     QTest::addColumn<DiscToc>("toc");
     QTest::addColumn<QString>("accurateRipPath");
     // id1 = 0 + 20000 + 50000 + 100000; id2 = 1*1 + 20000*2 + 50000*3 + 100000*4;
@@ -38,27 +38,44 @@ void DiscChecksTest::identityAgreesWithLibdiscidAndHand_data() {
     // (0x3e), 2 tracks.
     QTest::newRow("late first track")
         << DiscToc{1, {33, 4500}, 4650} << "f/d/3/dBAR-002-000023df-000059c7-0a003e02.bin";
+    // Enhanced CD: two audio tracks, then data after the session gap.
+    // id1 = 0 + 20000 + 100000, id2 = 1*1 + 20000*2 + 100000*3, 2 audio tracks;
+    // FreeDB of all three: digit sums of 2, 268, 822 s = 28 (0x1c), 1333 s, 3 tracks.
+    QTest::newRow("enhanced CD") << DiscToc{1, {0, 20000, 61400}, 100000, {false, false, true}}
+                                 << "0/c/4/dBAR-002-0001d4c0-00053021-1c053503.bin";
 }
 
-void DiscChecksTest::identityAgreesWithLibdiscidAndHand() {
+void DiscChecksTest::identityAgreesWithWhipperAndHand() {
     QFETCH(DiscToc, toc);
     QFETCH(QString, accurateRipPath);
     const DiscIdentity identity = identifyDisc(toc);
-    QStringList offsets;
-    for (int start : toc.starts)
-        offsets << QString::number(start + 150);
+    QStringList tracks;
+    for (qsizetype i = 0; i < toc.starts.size(); ++i) {
+        const bool data = toc.data.value(i, false);
+        tracks << QStringLiteral("(%1, %2, %3)")
+                      .arg(toc.starts[i])
+                      .arg(data ? "False" : "True")
+                      .arg(data ? 2 : 1);
+    }
     const QStringList reference =
-        python(QStringLiteral("import libdiscid; d = libdiscid.put(%1, %2, %3, [%4]); "
-                              "print(d.id, d.freedb_id, d.submission_url)")
+        python(QStringLiteral("from whipper.image import table\n"
+                              "t = table.Table()\n"
+                              "for n, (start, audio, session) in enumerate([%1], %2):\n"
+                              "    track = table.Track(n, audio=audio, session=session)\n"
+                              "    track.index(1, absolute=start)\n"
+                              "    t.tracks.append(track)\n"
+                              "t.leadout = %3\n"
+                              "print(t.accuraterip_path(), t.getMusicBrainzDiscId(), "
+                              "t.getCDDBDiscId())")
+                   .arg(tracks.join(','))
                    .arg(toc.firstTrack)
-                   .arg(toc.firstTrack + toc.starts.size() - 1)
-                   .arg(toc.leadOut + 150)
-                   .arg(offsets.join(',')))
+                   .arg(toc.leadOut))
             .split(' ');
     QCOMPARE(reference.size(), 3);
-    QCOMPARE(identity.musicBrainz, reference[0]);
-    QCOMPARE(identity.freedb, reference[1]);
-    QCOMPARE(identity.submissionUrl, reference[2]);
+    QCOMPARE(identity.accurateRipPath(), reference[0]);
+    QCOMPARE(identity.musicBrainz, reference[1]);
+    QCOMPARE(identity.freedb, reference[2]);
+    QVERIFY(identity.submissionUrl.contains("id=" + identity.musicBrainz));
     QCOMPARE(identity.accurateRipPath(), accurateRipPath);
 }
 

@@ -52,10 +52,11 @@ void readShifted(const CdioDisc& disc, const CdioDisc::Track& track, int offset,
 }
 } // namespace
 
-std::optional<TrackChecksums>
-ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QString& path, int offset,
-              bool verify, const std::stop_token& stop,
-              const std::function<void(int sectorsDone)>& sectorsDone) {
+std::optional<TrackChecksums> ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track,
+                                            const QString& path, int offset, bool verify,
+                                            const std::stop_token& stop,
+                                            const std::function<void(int sectorsDone)>& sectorsDone,
+                                            const SongTags& tags) {
     // Renaming the finished WAV over the image would lose the image.
     if (disc.isImageFile(path))
         throw ComponentError(QStringLiteral("\"%1\" belongs to the disc image being read; choose "
@@ -68,7 +69,7 @@ ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QString&
     };
     if (!output.open(QIODevice::WriteOnly))
         throw writeFailure();
-    WavWriter wav(output, 44100, 2);
+    WavWriter wav(output, 44100, 2, tags);
     TrackChecksums checksums = checksumsFor(disc, track);
     qint64 doneBytes = 0;
     readShifted(disc, track, offset, verify, stop, [&](const char* samples, qint64 bytes) {

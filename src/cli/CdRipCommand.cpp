@@ -73,33 +73,38 @@ struct DiscNames {
     QStringList from;
 };
 
+// The release of MusicBrainz's for the disc that --release chooses, over
+// `names`; without one, says what names the rip instead.
+void takeMusicBrainzRelease(Console& console, const OpenDisc& opened, const RipOptions& options,
+                            DiscNames& names) {
+    const DiscReleases found = lookUpReleases(opened);
+    const int chosen = options.release.value_or(1);
+    if (found.releases.isEmpty()) {
+        recordNoRelease(console, opened, found.discId,
+                        names.from.isEmpty()
+                            ? QStringLiteral("; the tracks go by their numbers.")
+                            : QStringLiteral("; the names come from the CD-TEXT."));
+        return;
+    }
+    if (chosen > found.releases.size())
+        throw CommandFailure{ExitCode::BadInput,
+                             QStringLiteral("MusicBrainz lists %1 releases for disc ID %2; "
+                                            "--release asks for number %3.")
+                                 .arg(found.releases.size())
+                                 .arg(found.discId)
+                                 .arg(chosen)};
+    names.metadata.takeFrom(found.releases[chosen - 1].metadata);
+    names.from.append(QStringLiteral("MusicBrainz release ") + found.releases[chosen - 1].id);
+}
+
 // The disc's CD-TEXT, then the chosen MusicBrainz release over it, then the
 // user's own words over both.
 DiscNames discNames(Console& console, const OpenDisc& opened, const RipOptions& options) {
     DiscNames names{DiscMetadata::fromCdText(opened.disc->cdText()), {}};
     if (names.metadata != DiscMetadata{})
         names.from.append(QStringLiteral("CD-TEXT"));
-    if (options.metadata == "musicbrainz") {
-        const DiscReleases found = lookUpReleases(opened);
-        const int chosen = options.release.value_or(1);
-        if (found.releases.isEmpty()) {
-            recordNoRelease(console, opened, found.discId,
-                            names.from.isEmpty()
-                                ? QStringLiteral("; the tracks go by their numbers.")
-                                : QStringLiteral("; the names come from the CD-TEXT."));
-        } else if (chosen > found.releases.size()) {
-            throw CommandFailure{ExitCode::BadInput,
-                                 QStringLiteral("MusicBrainz lists %1 releases for disc ID %2; "
-                                                "--release asks for number %3.")
-                                     .arg(found.releases.size())
-                                     .arg(found.discId)
-                                     .arg(chosen)};
-        } else {
-            names.metadata.takeFrom(found.releases[chosen - 1].metadata);
-            names.from.append(QStringLiteral("MusicBrainz release ") +
-                              found.releases[chosen - 1].id);
-        }
-    }
+    if (options.metadata == "musicbrainz")
+        takeMusicBrainzRelease(console, opened, options, names);
     DiscMetadata given{
         QString::fromStdString(options.album), QString::fromStdString(options.artist), {}, {}};
     try {
@@ -238,7 +243,7 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
                 files.append({track.number, track.file});
         written =
             writeWhole(console, base + QStringLiteral(".cue"),
-                       rippedCueSheet(base + QStringLiteral(".cue"), files, opened.disc->cdText()),
+                       rippedCueSheet(base + QStringLiteral(".cue"), files, metadata.cdText()),
                        options.outputs.onExist);
     }
     if (options.log)

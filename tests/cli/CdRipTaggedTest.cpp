@@ -69,6 +69,7 @@ class CdRipTaggedTest : public QObject {
     void mp3sDecodeToTheTracksAndCarryTheGivenNames();
     void cdTextNamesMp3sAndWavs();
     void interruptLeavesNoMp3();
+    void refusalsWriteNothing();
     void musicBrainzNamesTheRip();
     void musicBrainzAnswers_data();
     void musicBrainzAnswers();
@@ -188,8 +189,21 @@ void CdRipTaggedTest::interruptLeavesNoMp3() {
     QVERIFY2(left.isEmpty() || left == QStringList{"long - 01.mp3"}, qPrintable(left.join(", ")));
 }
 
+// A CUE sheet of MP3s, a titles file that is not there: refused before anything is read.
+void CdRipTaggedTest::refusalsWriteNothing() {
+    QTemporaryDir out;
+    QCOMPARE(
+        runQuelta({"cd", "rip", cue_, "--to", "mp3", "--cue", "--out-dir", out.path()}).exitCode,
+        2);
+    const QueltaResult missing = runQuelta(
+        {"cd", "rip", cue_, "--titles", out.filePath("none.txt"), "--out-dir", out.path()});
+    QCOMPARE(missing.exitCode, 3);
+    QVERIFY(missing.err.contains("none.txt"));
+    QCOMPARE(entries(out.path()), QStringList());
+}
+
 // One release: its album, artist and track titles name the files, fill the
-// tags and the log; the lookup asks for the disc's ID with the program's
+// tags, the log and the sheet's CD-TEXT; the lookup asks for the disc's ID with the program's
 // User-Agent.
 void CdRipTaggedTest::musicBrainzNamesTheRip() {
     const FakeRelease release{"r-1",        "Weit/Weg", {"Ann", " & ", "Bob"},
@@ -198,12 +212,17 @@ void CdRipTaggedTest::musicBrainzNamesTheRip() {
     server_.route(musicBrainzLookupPath(discId_), Reply::ok(musicBrainzAnswer(discId_, {release})));
     server_.clearRequests();
     QTemporaryDir out;
-    const QueltaResult result =
-        ripServed({"cd", "rip", cue_, "--metadata", "musicbrainz", "--tracks", "1,3", "--log",
-                   "--out-dir", out.path(), "-o", "{disc} {track} {performer} - {title}.wav"});
+    const QueltaResult result = ripServed(
+        {"cd", "rip", cue_, "--metadata", "musicbrainz", "--tracks", "1,3", "--log", "--cue",
+         "--out-dir", out.path(), "-o", "{disc} {track} {performer} - {title}.wav"});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(entries(out.path()), QStringList({"Weit-Weg 1 Ann & Bob - Erstens.wav",
-                                               "Weit-Weg 3 Cy - Drittens.wav", "Weit-Weg.log"}));
+    QCOMPARE(entries(out.path()),
+             QStringList({"Weit-Weg 1 Ann & Bob - Erstens.wav", "Weit-Weg 3 Cy - Drittens.wav",
+                          "Weit-Weg.cue", "Weit-Weg.log"}));
+    const QByteArray sheet = readBytes(out.filePath("Weit-Weg.cue"));
+    QVERIFY2(sheet.startsWith("TITLE \"Weit/Weg\"\nPERFORMER \"Ann & Bob\"\n") &&
+                 sheet.contains("TITLE \"Drittens\"\n    PERFORMER \"Cy\""),
+             sheet);
     QCOMPARE(
         riffView(out.filePath("Weit-Weg 3 Cy - Drittens.wav"))["info"].toObject(),
         (QJsonObject{{"INAM", "Drittens"}, {"IART", "Cy"}, {"IPRD", "Weit/Weg"}, {"ITRK", "3"}}));

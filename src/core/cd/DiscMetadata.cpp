@@ -23,6 +23,10 @@ DiscMetadata DiscMetadata::fromCdText(const CdioDisc::CdText& text) {
     return {text.title, text.performer, text.trackTitles, text.trackPerformers};
 }
 
+CdioDisc::CdText DiscMetadata::cdText() const {
+    return {album, artist, titles, performers};
+}
+
 void DiscMetadata::takeFrom(const DiscMetadata& other) {
     takeText(album, other.album);
     takeText(artist, other.artist);

@@ -18,6 +18,8 @@ struct DiscMetadata {
     bool operator==(const DiscMetadata&) const = default;
 
     static DiscMetadata fromCdText(const CdioDisc::CdText& text);
+    // The names as a disc's CD-TEXT carries them (for a sheet of the tracks).
+    CdioDisc::CdText cdText() const;
 
     // Each field of `other` that is not empty in place of this one's, track by track.
     void takeFrom(const DiscMetadata& other);

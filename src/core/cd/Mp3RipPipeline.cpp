@@ -33,10 +33,18 @@ Mp3RipPipeline::rip(const CdioDisc& disc, const CdioDisc::Track& track, const QS
         std::unique_lock lock(mutex_);
         changed_.wait(lock, encoder_.get_stop_token(), [this] { return waiting_.empty(); });
     }
+    // A scratch file: it need not reach the disk before it is encoded.
     const QString wav = scratch_.filePath(QStringLiteral("track-%1.wav").arg(track.number));
+    QFile output(wav);
+    if (!output.open(QIODevice::WriteOnly))
+        throw ComponentError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(wav, output.errorString()));
     const std::optional<TrackChecksums> sums =
-        ripTrackToWav(disc, track, wav, offset, verify, stop_, sectorsDone, tags);
-    if (sums) {
+        ripTrackInto(output, disc, track, offset, verify, stop_, sectorsDone, tags);
+    output.close();
+    if (!sums) {
+        output.remove();
+    } else {
         const std::lock_guard lock(mutex_);
         waiting_.push_back({track.number, wav, mp3});
         changed_.notify_all();

@@ -4,6 +4,7 @@
 #include "core/cd/TrackChecksums.h"
 #include "core/tags/SongTags.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -24,3 +25,13 @@ std::optional<TrackChecksums> ripTrackToWav(const CdioDisc& disc, const CdioDisc
                                             const std::stop_token& stop,
                                             const std::function<void(int sectorsDone)>& sectorsDone,
                                             const SongTags& tags = {});
+
+// The same into `output`, open for writing, as it is: for a file that needs
+// no name of its own (the caller keeps or drops it). Returns nothing when
+// `stop` ended the read; throws a ComponentError when the track cannot be
+// read or `output` written.
+std::optional<TrackChecksums> ripTrackInto(QFileDevice& output, const CdioDisc& disc,
+                                           const CdioDisc::Track& track, int offset, bool verify,
+                                           const std::stop_token& stop,
+                                           const std::function<void(int sectorsDone)>& sectorsDone,
+                                           const SongTags& tags);

@@ -1,6 +1,8 @@
 #include "cli/CdCommandSupport.h"
 
+#include "cli/Interrupt.h"
 #include "core/ComponentError.h"
+#include "core/cd/DiscIdentity.h"
 
 ExitCode guarded(Console& console, const QString& path, const std::function<ExitCode()>& command) {
     try {
@@ -38,6 +40,36 @@ QList<CdioDisc::TocTrack> tableOfContents(const CdioDisc& disc) {
     } catch (const ComponentError& e) {
         throw CommandFailure{ExitCode::Device, e.reason()};
     }
+}
+
+DiscReleases lookUpReleases(const OpenDisc& opened) {
+    tableOfContents(*opened.disc); // a drive without a disc fails here, as a disc failure
+    DiscReleases found;
+    try {
+        found.discId = identifyDisc(discTocOf(*opened.disc)).musicBrainz;
+    } catch (const ComponentError& e) {
+        throw CommandFailure{ExitCode::Device, e.reason()};
+    }
+    MusicBrainzAnswer answer = MusicBrainz::lookUpDisc(found.discId, Interrupt::token());
+    if (answer.stopped)
+        throw CommandFailure{ExitCode::Interrupted, QStringLiteral("Stopped; nothing was read.")};
+    if (!answer.ok())
+        throw CommandFailure{answer.refusedAddress ? ExitCode::Refused : ExitCode::Network,
+                             answer.error};
+    found.releases = std::move(answer.releases);
+    return found;
+}
+
+void recordNoRelease(Console& console, const OpenDisc& opened, const QString& discId,
+                     const QString& then) {
+    const QString message =
+        QStringLiteral("MusicBrainz knows no release with disc ID %1%2").arg(discId, then);
+    console.record({{"type", "lookup"},
+                    {"path", opened.source.source},
+                    {"discId", discId},
+                    {"releases", 0},
+                    {"message", message}},
+                   message);
 }
 
 QString hex8(quint32 value) {

@@ -4,6 +4,7 @@
 #include "cli/ExitCode.h"
 #include "core/cd/CdSources.h"
 #include "core/cd/CdioDisc.h"
+#include "core/cd/MusicBrainzLookup.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,18 @@ struct OpenDisc {
 CdSource namedSource(const QString& name);
 OpenDisc openDisc(const QString& name);
 QList<CdioDisc::TocTrack> tableOfContents(const CdioDisc& disc);
+
+// The disc's MusicBrainz disc ID and the releases MusicBrainz lists for it,
+// none when it knows none; no answer ends the command (exit 5, 7 for a
+// refused address, 130 when interrupted).
+struct DiscReleases {
+    QString discId;
+    QList<MusicBrainzRelease> releases;
+};
+DiscReleases lookUpReleases(const OpenDisc& opened);
+// Says that MusicBrainz knows no release of the disc, and `then` what follows.
+void recordNoRelease(Console& console, const OpenDisc& opened, const QString& discId,
+                     const QString& then);
 
 QString hex8(quint32 value);
 QString textAt(const QList<QString>& texts, int track);

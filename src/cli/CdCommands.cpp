@@ -59,7 +59,31 @@ ExitCode listTracks(Console& console, const QString& name) {
 
 // ---- cd id
 
-ExitCode showIdentity(Console& console, const QString& name) {
+// Every release MusicBrainz lists for the disc, numbered as --release takes them.
+void listReleases(Console& console, const OpenDisc& opened) {
+    const DiscReleases found = lookUpReleases(opened);
+    if (found.releases.isEmpty())
+        recordNoRelease(console, opened, found.discId, QStringLiteral("."));
+    for (int number = 1; number <= found.releases.size(); ++number) {
+        const MusicBrainzRelease& release = found.releases[number - 1];
+        console.record(
+            {{"type", "release"},
+             {"path", opened.source.source},
+             {"number", number},
+             {"id", release.id},
+             {"title", release.metadata.album},
+             {"artist", release.metadata.artist},
+             {"date", release.date},
+             {"country", release.country},
+             {"tracks", release.trackCount}},
+            QStringLiteral("%1  %2 / %3  %4 %5  %6 tracks")
+                .arg(number, 2)
+                .arg(release.metadata.album, release.metadata.artist, release.date, release.country)
+                .arg(release.trackCount));
+    }
+}
+
+ExitCode showIdentity(Console& console, const QString& name, bool lookup) {
     const OpenDisc opened = openDisc(name);
     tableOfContents(*opened.disc); // a drive without a disc fails here, as a disc failure
     DiscIdentity identity;
@@ -83,6 +107,8 @@ ExitCode showIdentity(Console& console, const QString& name) {
                        .arg(identity.musicBrainz, identity.freedb, hex8(identity.accurateRip1),
                             hex8(identity.accurateRip2), identity.accurateRipPath(),
                             identity.submissionUrl));
+    if (lookup)
+        listReleases(console, opened);
     return ExitCode::Done;
 }
 
@@ -123,16 +149,16 @@ void addCdCommands(CommandSet& commands, CLI::App&) {
         ->required();
 
     auto idSource = std::make_shared<std::string>();
-    commands
-        .addCommand(cd, "id",
-                    "Show the disc IDs of a disc or a CUE/BIN image (MusicBrainz, "
-                    "FreeDB, AccurateRip)",
-                    [idSource](Console& console) {
-                        const QString name = QString::fromStdString(*idSource);
-                        return guarded(console, name, [&] { return showIdentity(console, name); });
-                    })
-        ->add_option("DRIVE", *idSource, "A drive's number or device, or a CUE sheet")
-        ->required();
+    auto lookup = std::make_shared<bool>(false);
+    CLI::App* id = commands.addCommand(
+        cd, "id",
+        "Show the disc IDs of a disc or a CUE/BIN image (MusicBrainz, FreeDB, AccurateRip)",
+        [idSource, lookup](Console& console) {
+            const QString name = QString::fromStdString(*idSource);
+            return guarded(console, name, [&] { return showIdentity(console, name, *lookup); });
+        });
+    id->add_option("DRIVE", *idSource, "A drive's number or device, or a CUE sheet")->required();
+    id->add_flag("--lookup", *lookup, "List the releases MusicBrainz has for the disc ID");
 
     addRipCommand(commands, cd);
     addBurnCommands(commands, cd);

@@ -2,7 +2,10 @@
 #include "cli/Interrupt.h"
 #include "cli/ItemRunner.h"
 #include "core/ComponentError.h"
+#include "core/audio/LameEncoder.h"
 #include "core/cd/DiscIdentity.h"
+#include "core/cd/DiscMetadata.h"
+#include "core/cd/Mp3RipPipeline.h"
 #include "core/cd/RipLog.h"
 #include "core/cd/RippedCueSheet.h"
 #include "core/cd/TrackFileNames.h"
@@ -55,12 +58,71 @@ struct RipOptions {
     bool cue = false;
     bool log = false;
     bool dryRun = false;
+    std::string to = "wav";
+    int kbps = LameEncoder::DefaultBitRate;
+    std::string album;
+    std::string artist;
+    std::string titles; // a file of one title a line
+    std::string metadata = "cd-text";
+    std::optional<int> release; // of the MusicBrainz releases, from 1
 };
 
-// The disc's name in file names: its CD-TEXT title, else the image's name.
-QString discName(const OpenDisc& opened, const CdioDisc::CdText& text) {
-    if (!text.title.isEmpty())
-        return text.title;
+// What the tracks are called and where that came from.
+struct DiscNames {
+    DiscMetadata metadata;
+    QStringList from;
+};
+
+// The release of MusicBrainz's for the disc that --release chooses, over
+// `names`; without one, says what names the rip instead.
+void takeMusicBrainzRelease(Console& console, const OpenDisc& opened, const RipOptions& options,
+                            DiscNames& names) {
+    const DiscReleases found = lookUpReleases(opened);
+    const int chosen = options.release.value_or(1);
+    if (found.releases.isEmpty()) {
+        recordNoRelease(console, opened, found.discId,
+                        names.from.isEmpty()
+                            ? QStringLiteral("; the tracks go by their numbers.")
+                            : QStringLiteral("; the names come from the CD-TEXT."));
+        return;
+    }
+    if (chosen > found.releases.size())
+        throw CommandFailure{ExitCode::BadInput,
+                             QStringLiteral("MusicBrainz lists %1 releases for disc ID %2; "
+                                            "--release asks for number %3.")
+                                 .arg(found.releases.size())
+                                 .arg(found.discId)
+                                 .arg(chosen)};
+    names.metadata.takeFrom(found.releases[chosen - 1].metadata);
+    names.from.append(QStringLiteral("MusicBrainz release ") + found.releases[chosen - 1].id);
+}
+
+// The disc's CD-TEXT, then the chosen MusicBrainz release over it, then the
+// user's own words over both.
+DiscNames discNames(Console& console, const OpenDisc& opened, const RipOptions& options) {
+    DiscNames names{DiscMetadata::fromCdText(opened.disc->cdText()), {}};
+    if (names.metadata != DiscMetadata{})
+        names.from.append(QStringLiteral("CD-TEXT"));
+    if (options.metadata == "musicbrainz")
+        takeMusicBrainzRelease(console, opened, options, names);
+    DiscMetadata given{
+        QString::fromStdString(options.album), QString::fromStdString(options.artist), {}, {}};
+    try {
+        if (!options.titles.empty())
+            given.titles = readTitleLines(QString::fromStdString(options.titles));
+    } catch (const ComponentError& e) {
+        throw CommandFailure{ExitCode::BadInput, e.reason()};
+    }
+    if (given != DiscMetadata{})
+        names.from.append(QStringLiteral("the command line"));
+    names.metadata.takeFrom(given);
+    return names;
+}
+
+// The disc's name in file names: its album title, else the image's name.
+QString discName(const OpenDisc& opened, const DiscMetadata& metadata) {
+    if (!metadata.album.isEmpty())
+        return metadata.album;
     return opened.source.image ? QFileInfo(opened.source.source).completeBaseName()
                                : QStringLiteral("CD");
 }
@@ -69,9 +131,11 @@ QString discName(const OpenDisc& opened, const CdioDisc::CdText& text) {
 struct RipItem {
     int number;
     QString output;
+    SongTags tags;
 };
 
-QList<RipItem> planRip(const OpenDisc& opened, const RipOptions& options) {
+QList<RipItem> planRip(const OpenDisc& opened, const RipOptions& options,
+                       const DiscMetadata& metadata) {
     const QList<CdioDisc::TocTrack> toc = tableOfContents(*opened.disc);
     QList<int> numbers;
     if (options.tracks.empty()) {
@@ -81,17 +145,19 @@ QList<RipItem> planRip(const OpenDisc& opened, const RipOptions& options) {
     } else {
         numbers = parseTrackList(QString::fromStdString(options.tracks), int(toc.size()));
     }
-    const CdioDisc::CdText text = opened.disc->cdText();
-    const QString pattern = QString::fromStdString(options.outputs.output);
+    const QString pattern =
+        options.outputs.output.empty()
+            ? QStringLiteral("{disc} - {track:02}.") + QString::fromStdString(options.to)
+            : QString::fromStdString(options.outputs.output);
     const QDir folder(QString::fromStdString(options.outputs.outDir));
     QList<RipItem> items;
     QSet<QString> names;
     for (int number : numbers) {
-        const TrackNameFields fields{discName(opened, text), number,
-                                     textAt(text.trackTitles, number),
-                                     textAt(text.trackPerformers, number)};
+        const TrackNameFields fields{discName(opened, metadata), number, metadata.title(number),
+                                     metadata.performer(number)};
         try {
-            items.append({number, folder.filePath(trackFileName(pattern, fields))});
+            items.append(
+                {number, folder.filePath(trackFileName(pattern, fields)), metadata.tags(number)});
         } catch (const ComponentError& e) {
             throw CommandFailure{ExitCode::Usage, e.reason()};
         }
@@ -114,8 +180,11 @@ int readOffset(const OpenDisc& opened, const RipOptions& options) {
     return QSettings().value(QStringLiteral("cd/readOffset/") + opened.source.name, 0).toInt();
 }
 
-RipLog startLog(const OpenDisc& opened, const RipOptions& options) {
+RipLog startLog(const OpenDisc& opened, const RipOptions& options, const DiscNames& names) {
     RipLog log;
+    log.album = names.metadata.album;
+    log.artist = names.metadata.artist;
+    log.namesFrom = names.from.join(QStringLiteral(", "));
     log.program = QStringLiteral("Quelta Pro ") + QCoreApplication::applicationVersion();
     log.drive = QStringLiteral("%1 (%2)").arg(opened.source.name, opened.source.source);
     log.paranoia = options.paranoia || !opened.source.image;
@@ -151,7 +220,7 @@ bool writeWhole(Console& console, const QString& path, const QByteArray& bytes,
 
 // The CUE sheet and the log beside the tracks, named after the disc.
 bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& options,
-                   const RipLog& log) {
+                   const DiscMetadata& metadata, const RipLog& log) {
     if (log.tracks.isEmpty() || (!options.cue && !options.log))
         return true;
     QString folder = QString::fromStdString(options.outputs.outDir);
@@ -159,7 +228,7 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
         if (folder.isEmpty() && !track.file.isEmpty())
             folder = QFileInfo(track.file).path();
     const QString base = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
-                             .filePath(discName(opened, opened.disc->cdText()).replace('/', '-'));
+                             .filePath(discName(opened, metadata).replace('/', '-'));
     if (opened.disc->isImageFile(base + QStringLiteral(".cue"))) {
         console.error(base + QStringLiteral(".cue"),
                       QStringLiteral("It is the sheet of the disc image being read; choose "
@@ -174,7 +243,7 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
                 files.append({track.number, track.file});
         written =
             writeWhole(console, base + QStringLiteral(".cue"),
-                       rippedCueSheet(base + QStringLiteral(".cue"), files, opened.disc->cdText()),
+                       rippedCueSheet(base + QStringLiteral(".cue"), files, metadata.cdText()),
                        options.outputs.onExist);
     }
     if (options.log)
@@ -184,10 +253,11 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
     return written;
 }
 
-// Reads one track; returns the failure's exit code, Done when written.
+// Reads one track, into its WAV or on to `mp3`'s encoder; returns the
+// failure's exit code, Done when read.
 ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
-                const RipOptions& options, RipLog::Track& logged) {
-    logged = {item.number, {}, 0, 0, 0, QStringLiteral("not written")};
+                const RipOptions& options, Mp3RipPipeline* mp3, RipLog::Track& logged) {
+    logged = {item.number, {}, 0, 0, 0, QStringLiteral("not written"), item.tags.title};
     const OutputOptions::OnExist onExist = options.outputs.onExist;
     const QString& path = opened.source.source;
     if (QFileInfo::exists(item.output) && onExist != OutputOptions::OnExist::Overwrite) {
@@ -207,14 +277,18 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
             console.progress(item.output, fraction,
                              fraction > 0.01 ? elapsed * (1 - fraction) / fraction : -1);
         };
+        const int offset = readOffset(opened, options);
+        const bool verify = options.paranoia || !opened.source.image;
         const std::optional<TrackChecksums> sums =
-            ripTrackToWav(*opened.disc, track, item.output, readOffset(opened, options),
-                          options.paranoia || !opened.source.image, Interrupt::token(), progress);
+            mp3 ? mp3->rip(*opened.disc, track, item.output, item.tags, offset, verify, progress)
+                : ripTrackToWav(*opened.disc, track, item.output, offset, verify,
+                                Interrupt::token(), progress, item.tags);
         console.endProgress();
         if (!sums)
             return ExitCode::Interrupted;
         logged = {item.number,           item.output,           sums->crc32(),
-                  sums->accurateRipV1(), sums->accurateRipV2(), QStringLiteral("not verified")};
+                  sums->accurateRipV1(), sums->accurateRipV2(), QStringLiteral("not verified"),
+                  item.tags.title};
         console.record({{"type", "track"},
                         {"path", path},
                         {"track", item.number},
@@ -236,9 +310,49 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
     }
 }
 
+// The encoder of a rip to MP3, its temporary WAVs beside the first track's
+// file; it reports each MP3 as it is written.
+std::unique_ptr<Mp3RipPipeline> mp3Pipeline(Console& console, const RipOptions& options,
+                                            const QList<RipItem>& items) {
+    if (options.to != "mp3" || items.isEmpty())
+        return nullptr;
+    const auto report = [&console](const Mp3RipPipeline::Encoded& encoded) {
+        if (encoded.failure.isEmpty())
+            console.record({{"type", "file"}, {"path", encoded.mp3}, {"track", encoded.track}},
+                           QStringLiteral("Wrote ") + encoded.mp3);
+        else
+            console.error(encoded.mp3,
+                          QStringLiteral("Track %1: %2").arg(encoded.track).arg(encoded.failure));
+    };
+    try {
+        return std::make_unique<Mp3RipPipeline>(QFileInfo(items.first().output).absolutePath(),
+                                                options.kbps, Interrupt::token(), report);
+    } catch (const ComponentError& e) {
+        throw CommandFailure{ExitCode::BadInput, e.reason()};
+    }
+}
+
+// Takes the encodes that failed into the log; how many did.
+int takeEncodeFailures(Mp3RipPipeline& mp3, RipLog& log) {
+    int failed = 0;
+    for (const Mp3RipPipeline::Encoded& encoded : mp3.finish()) {
+        if (encoded.failure.isEmpty())
+            continue;
+        ++failed;
+        for (RipLog::Track& track : log.tracks)
+            if (track.number == encoded.track)
+                track.result = QStringLiteral("failed: ") + encoded.failure;
+    }
+    return failed;
+}
+
 ExitCode rip(Console& console, const QString& name, const RipOptions& options) {
+    if (options.cue && options.to == "mp3")
+        throw CommandFailure{ExitCode::Usage,
+                             QStringLiteral("--cue lists WAV files; it cannot go with --to mp3.")};
     const OpenDisc opened = openDisc(name);
-    const QList<RipItem> items = planRip(opened, options);
+    const DiscNames names = discNames(console, opened, options);
+    const QList<RipItem> items = planRip(opened, options, names.metadata);
     if (options.dryRun) {
         for (const RipItem& item : items)
             console.record({{"type", "track"},
@@ -253,10 +367,11 @@ ExitCode rip(Console& console, const QString& name, const RipOptions& options) {
     }
     int done = 0;
     std::optional<ExitCode> failure;
-    RipLog log = startLog(opened, options);
+    RipLog log = startLog(opened, options, names);
+    const std::unique_ptr<Mp3RipPipeline> mp3 = mp3Pipeline(console, options, items);
     for (const RipItem& item : items) {
         RipLog::Track logged;
-        const ExitCode result = ripOne(console, opened, item, options, logged);
+        const ExitCode result = ripOne(console, opened, item, options, mp3.get(), logged);
         if (result == ExitCode::Interrupted || Interrupt::requested())
             return ExitCode::Interrupted;
         log.tracks.append(logged);
@@ -265,7 +380,13 @@ ExitCode rip(Console& console, const QString& name, const RipOptions& options) {
         else if (!failure || *failure != result)
             failure = failure ? ExitCode::SomeFailed : result;
     }
-    if (!writeRipFiles(console, opened, options, log))
+    if (const int failed = mp3 ? takeEncodeFailures(*mp3, log) : 0) {
+        done -= failed;
+        failure = ExitCode::SomeFailed;
+    }
+    if (Interrupt::requested())
+        return ExitCode::Interrupted;
+    if (!writeRipFiles(console, opened, options, names.metadata, log))
         failure = ExitCode::SomeFailed;
     if (!failure)
         return ExitCode::Done;
@@ -277,9 +398,8 @@ ExitCode rip(Console& console, const QString& name, const RipOptions& options) {
 void addRipCommand(CommandSet& commands, CLI::App* cd) {
     auto source = std::make_shared<std::string>();
     auto options = std::make_shared<RipOptions>();
-    options->outputs.output = "{disc} - {track:02}.wav";
     CLI::App* command = commands.addCommand(
-        cd, "rip", "Read audio tracks of a disc or a CUE/BIN image into WAV files",
+        cd, "rip", "Read audio tracks of a disc or a CUE/BIN image into WAV or MP3 files",
         [source, options](Console& console) {
             const QString name = QString::fromStdString(*source);
             return guarded(console, name, [&] { return rip(console, name, *options); });
@@ -291,7 +411,7 @@ void addRipCommand(CommandSet& commands, CLI::App* cd) {
     command->get_option("-o")
         ->description("The name of each track's file; fields {disc}, {track}, {track:02}, "
                       "{title}, {performer}")
-        ->default_str(options->outputs.output);
+        ->default_str("{disc} - {track:02}.wav, or .mp3 with --to mp3");
     // The pattern names each track's file; the folder can come with it.
     command->get_option("--out-dir")
         ->description("Write the tracks into this folder")
@@ -307,4 +427,30 @@ void addRipCommand(CommandSet& commands, CLI::App* cd) {
     command->add_flag("--log", options->log,
                       "Write a log of the rip (drive, TOC, disc IDs, checksums) beside the tracks");
     command->add_flag("-n,--dry-run", options->dryRun, "Print the files that would be written");
+    command
+        ->add_option("--to", options->to,
+                     "wav, or mp3: each track encoded (CBR) while the next is read")
+        ->check(CLI::IsMember({"wav", "mp3"}))
+        ->capture_default_str();
+    command->add_option("-b,--bitrate", options->kbps, "MP3 bit rate in kbit/s (default 128)")
+        ->check(CLI::IsMember(LameEncoder::BitRates));
+    command->add_option("--album", options->album,
+                        "The album's title, over CD-TEXT and MusicBrainz");
+    command->add_option("--artist", options->artist,
+                        "The album's artist, over CD-TEXT and MusicBrainz");
+    command->add_option("--titles", options->titles,
+                        "A text file of track titles, one a line from track 1, over CD-TEXT and "
+                        "MusicBrainz");
+    CLI::Option* metadata =
+        command
+            ->add_option("--metadata", options->metadata,
+                         "Where names come from: cd-text, or musicbrainz (looked up by disc ID, "
+                         "CD-TEXT where it has none)")
+            ->check(CLI::IsMember({"cd-text", "musicbrainz"}))
+            ->capture_default_str();
+    command
+        ->add_option("--release", options->release,
+                     "Which of MusicBrainz's releases for the disc names it (default 1)")
+        ->check(CLI::PositiveNumber)
+        ->needs(metadata);
 }

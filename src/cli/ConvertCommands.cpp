@@ -156,6 +156,5 @@ void addConvertCommands(CommandSet& commands, CLI::App&) {
     addTemplateOption(encodeCommand, encoding->outputs);
     addDryRun(encodeCommand, *encoding);
     encodeCommand->add_option("-b,--bitrate", encoding->kbps, "Bit rate in kbit/s (default 128)")
-        ->check(CLI::IsMember(
-            {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320}));
+        ->check(CLI::IsMember(LameEncoder::BitRates));
 }

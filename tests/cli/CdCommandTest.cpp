@@ -1,9 +1,11 @@
 #include "QueltaRun.h"
 #include "support/AudioDiscImage.h"
 #include "support/CdAudioFixtures.h"
+#include "support/OutsideReaders.h"
 #include "support/TestFiles.h"
 #include "support/Tools.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -90,8 +92,8 @@ void CdCommandTest::tracksAgreeWithCdParanoia() {
     }
 }
 
-// The chosen tracks, each byte for byte what cd-paranoia writes, under the
-// default names made of the disc's CD-TEXT title and the track number.
+// The chosen tracks, each sample what cd-paranoia writes, under the default
+// names made of the disc's CD-TEXT title and the track number.
 void CdCommandTest::ripsEqualCdParanoiasReading() {
     QTemporaryDir out;
     const QueltaResult result =
@@ -104,9 +106,9 @@ void CdCommandTest::ripsEqualCdParanoiasReading() {
     for (int track : {1, 3}) {
         const QString reference = out.filePath("reference.wav");
         runToolOrThrow("cd-paranoia", {"-c", "-d", cue_, "-w", QString::number(track), reference});
-        QCOMPARE(
-            readBytes(out.filePath(QStringLiteral("Album - %1.wav").arg(track, 2, 10, QChar('0')))),
-            readBytes(reference));
+        QCOMPARE(riffView(out.filePath(
+                     QStringLiteral("Album - %1.wav").arg(track, 2, 10, QChar('0'))))["dataMd5"],
+                 riffView(reference)["dataMd5"]);
         QFile::remove(reference);
     }
     // The checksums taken while reading, against whipper's AccurateRip module and zlib.
@@ -268,7 +270,8 @@ void CdCommandTest::offsetShiftsTheSamples() {
         qToLittleEndian<quint16>(quint16(onDisc ? frame % 588 : 0), sample + 2);
         expected.append(reinterpret_cast<const char*>(sample), 4);
     }
-    QCOMPARE(readBytes(wav).mid(44), expected);
+    QCOMPARE(riffView(wav)["dataMd5"].toString(),
+             QString(QCryptographicHash::hash(expected, QCryptographicHash::Md5).toHex()));
 }
 
 void CdCommandTest::exitCodes_data() {

@@ -13,12 +13,6 @@
 
 namespace {
 
-// What a plain RIFF reader (tests/cli/riff_view.py) finds in a WAV file.
-QJsonObject riffView(const QString& path) {
-    const QString script = qEnvironmentVariable("QUELTA_SOURCE_DIR") + "/tests/cli/riff_view.py";
-    return QJsonDocument::fromJson(runToolOrThrow("/usr/bin/python3", {script, path})).object();
-}
-
 QString md5(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }

@@ -195,6 +195,7 @@ void HttpTestServer::serve(QTcpSocket* socket) {
         const QList<QByteArray> lines = pending->left(end).split('\n');
         pending->clear(); // one request per connection: every reply closes it
         Request request;
+        request.received = std::chrono::steady_clock::now();
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         request.method = first.value(0);
         request.path = first.value(1);

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,7 @@ class HttpTestServer : public QObject {
         QByteArray method;
         QByteArray path;
         QHash<QByteArray, QByteArray> headers; // names in lower case
+        std::chrono::steady_clock::time_point received;
     };
 
     // What the client announced over HTTP/2: its stream window (the initial

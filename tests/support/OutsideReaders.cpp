@@ -10,7 +10,7 @@
 
 namespace {
 
-QJsonObject runMutagenScript(const char* name, const QString& path) {
+QJsonObject runSupportScript(const char* name, const QString& path) {
     const QString script = qEnvironmentVariable("QUELTA_SOURCE_DIR") +
                            QStringLiteral("/tests/support/") + QLatin1String(name);
     // The system's Python: mutagen is a Debian package.
@@ -21,11 +21,15 @@ QJsonObject runMutagenScript(const char* name, const QString& path) {
 } // namespace
 
 QJsonObject mutagenView(const QString& path) {
-    return runMutagenScript("mutagen_view.py", path);
+    return runSupportScript("mutagen_view.py", path);
 }
 
 QJsonObject mutagenTags(const QString& path) {
-    return runMutagenScript("mutagen_tags.py", path);
+    return runSupportScript("mutagen_tags.py", path);
+}
+
+QJsonObject riffView(const QString& path) {
+    return runSupportScript("riff_view.py", path);
 }
 
 Mpg123Header mpg123Header(const QString& path) {

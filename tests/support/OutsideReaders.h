@@ -17,6 +17,11 @@ QJsonObject mutagenView(const QString& path);
 // (tests/support/mutagen_tags.py): "id3v1" and "id3v2", null when absent.
 QJsonObject mutagenTags(const QString& path);
 
+// What a plain RIFF reader (tests/support/riff_view.py) finds in a WAV file:
+// "format" (channels, sampleRate, bits), "info" (the LIST/INFO texts by
+// their ids) and "dataMd5" (of the samples).
+QJsonObject riffView(const QString& path);
+
 // The header of the first audio frame as `mpg123 -t -vvv` reports it; a
 // layer of 0 when mpg123 finds no audio.
 struct Mpg123Header {

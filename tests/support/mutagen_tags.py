@@ -1,6 +1,6 @@
 """The ID3v1 and the ID3v2 tag of an MP3 file, each on its own, as mutagen
 reads them, printed as JSON: {"id3v1": {...} or null, "id3v2": {...} or null}.
-Each has artist, album, title, year (text), comment and genre (ID3v1: the
+Each has artist, album, title, year (text), comment, track (text) and genre (ID3v1: the
 number as text; ID3v2: the frame's first genre as mutagen names it); the
 ID3v2 tag also its version ("2.4.0")."""
 import json
@@ -26,7 +26,7 @@ def values(frames, genre):
     return {"artist": first_text(frames, "TPE1"), "album": first_text(frames, "TALB"),
             "title": first_text(frames, "TIT2"),
             "year": first_text(frames, "TDRC")[:4] or first_text(frames, "TYER")[:4],
-            "comment": comment(frames), "genre": genre}
+            "comment": comment(frames), "genre": genre, "track": first_text(frames, "TRCK")}
 
 
 def id3v1(path):

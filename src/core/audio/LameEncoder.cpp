@@ -53,9 +53,11 @@ void encodeAudio(JobRun& run, WavInput& wav, int kbps, const ChunkOptions& chunk
     encodeSerially(run, wav, again);
 }
 
+} // namespace
+
 // The audio between the source's tags: an ID3v2 tag before it and an ID3v1
 // tag after it, when the WAV carries any.
-void encode(JobRun& run, int kbps, const ChunkOptions& chunking) {
+void encodeWavToMp3(JobRun& run, int kbps, const ChunkOptions& chunking) {
     WavInput wav = WavInput::open(run);
     const SongTags tags = wav.tags();
     if (!tags.isEmpty())
@@ -66,12 +68,12 @@ void encode(JobRun& run, int kbps, const ChunkOptions& chunking) {
         run.output().write(tags.id3v1());
     }
 }
-} // namespace
 
 LameEncoder::LameEncoder(QObject* parent, ChunkOptions chunking, int kbps)
-    : Mp3Enc(parent), job_(*this, [chunking, kbps](JobRun& run) { encode(run, kbps, chunking); },
-                           {[this](int position) { emit encodeProgress(position); },
-                            [this](const QString& reason) { emit failed(reason); }}) {}
+    : Mp3Enc(parent),
+      job_(*this, [chunking, kbps](JobRun& run) { encodeWavToMp3(run, kbps, chunking); },
+           {[this](int position) { emit encodeProgress(position); },
+            [this](const QString& reason) { emit failed(reason); }}) {}
 
 void LameEncoder::setFiles(const QString& source, const QString& target) {
     job_.setFiles(source, target);

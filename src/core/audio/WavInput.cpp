@@ -136,8 +136,8 @@ SongTags WavInput::tags() const {
         const char* value = sf_get_string(file_, field);
         return value ? decodeText(value).trimmed() : QString();
     };
-    return {text(SF_STR_TITLE), text(SF_STR_ARTIST),  text(SF_STR_ALBUM),
-            text(SF_STR_DATE),  text(SF_STR_COMMENT), text(SF_STR_GENRE)};
+    return {text(SF_STR_TITLE),   text(SF_STR_ARTIST), text(SF_STR_ALBUM),      text(SF_STR_DATE),
+            text(SF_STR_COMMENT), text(SF_STR_GENRE),  text(SF_STR_TRACKNUMBER)};
 }
 
 void WavInput::seek(qint64 frame) {

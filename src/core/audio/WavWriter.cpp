@@ -13,8 +13,8 @@ void writeChunkHeader(QDataStream& out, const char* id, qint64 size) {
 // zero-terminated UTF-8 text, padded to an even size.
 QByteArray infoChunk(const SongTags& tags) {
     const std::pair<const char*, const QString&> fields[] = {
-        {"INAM", tags.title}, {"IART", tags.artist},  {"IPRD", tags.album},
-        {"ICRD", tags.year},  {"ICMT", tags.comment}, {"IGNR", tags.genre}};
+        {"INAM", tags.title},   {"IART", tags.artist}, {"IPRD", tags.album}, {"ICRD", tags.year},
+        {"ICMT", tags.comment}, {"IGNR", tags.genre},  {"ITRK", tags.track}};
     QByteArray entries;
     QDataStream out(&entries, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);

@@ -36,8 +36,12 @@ QByteArray RipLog::text() const {
                           "(%5)\n")
                .arg(identity.musicBrainz, identity.freedb, hex8(identity.accurateRip1),
                     hex8(identity.accurateRip2), identity.accurateRipPath());
+    log += QStringLiteral("\nAlbum: %1\nArtist: %2\nNames from: %3\n")
+               .arg(album, artist, namesFrom.isEmpty() ? QStringLiteral("nowhere") : namesFrom);
     for (const Track& track : tracks) {
         log += QStringLiteral("\nTrack %1\n").arg(track.number, 2, 10, QLatin1Char('0'));
+        if (!track.title.isEmpty())
+            log += QStringLiteral("  Title: %1\n").arg(track.title);
         if (!track.file.isEmpty())
             log += QStringLiteral("  File: %1\n  CRC32: %2\n  AccurateRip v1: %3\n  "
                                   "AccurateRip v2: %4\n")

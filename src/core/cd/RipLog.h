@@ -9,7 +9,8 @@
 
 // A plain-text log of a rip that a person can check: the program, the drive,
 // its read offset and whether paranoia was on, the table of contents, the
-// disc IDs, and per track its file, CRC32, AccurateRip sums and verification.
+// disc IDs, the names and where they came from, and per track its title,
+// file, CRC32, AccurateRip sums and verification.
 // Its last line is the SHA-256 of all the text before it, so that a log
 // edited afterwards can be told from one as written.
 struct RipLog {
@@ -20,6 +21,7 @@ struct RipLog {
         quint32 accurateRipV1 = 0;
         quint32 accurateRipV2 = 0;
         QString result; // "not verified", or what went wrong
+        QString title;
     };
 
     QString program; // "Quelta Pro 1.0.0"
@@ -28,6 +30,9 @@ struct RipLog {
     bool paranoia = false;
     QList<CdioDisc::TocTrack> toc;
     DiscIdentity identity;
+    QString album;
+    QString artist;
+    QString namesFrom; // "CD-TEXT", "MusicBrainz release <id>", ...
     QList<Track> tracks;
 
     // The log's text, its checksum line last (UTF-8, LF line ends).

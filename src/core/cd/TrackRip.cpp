@@ -50,38 +50,52 @@ void readShifted(const CdioDisc& disc, const CdioDisc::Track& track, int offset,
          sector <= lastSector && !stop.stop_requested(); ++sector)
         pass(silence, Frames);
 }
+
+ComponentError writeFailure(const QFileDevice& output) {
+    return ComponentError(
+        QStringLiteral("Cannot write \"%1\": %2").arg(output.fileName(), output.errorString()));
+}
 } // namespace
 
-std::optional<TrackChecksums>
-ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QString& path, int offset,
-              bool verify, const std::stop_token& stop,
-              const std::function<void(int sectorsDone)>& sectorsDone) {
+std::optional<TrackChecksums> ripTrackInto(QFileDevice& output, const CdioDisc& disc,
+                                           const CdioDisc::Track& track, int offset, bool verify,
+                                           const std::stop_token& stop,
+                                           const std::function<void(int sectorsDone)>& sectorsDone,
+                                           const SongTags& tags) {
+    WavWriter wav(output, 44100, 2, tags);
+    TrackChecksums checksums = checksumsFor(disc, track);
+    qint64 doneBytes = 0;
+    readShifted(disc, track, offset, verify, stop, [&](const char* samples, qint64 bytes) {
+        if (!wav.append(samples, bytes) || output.error() != QFileDevice::NoError)
+            throw writeFailure(output);
+        checksums.add(samples, bytes);
+        doneBytes += bytes;
+        sectorsDone(int(doneBytes / CdioDisc::SectorBytes));
+    });
+    if (stop.stop_requested())
+        return std::nullopt;
+    wav.finish();
+    if (output.error() != QFileDevice::NoError)
+        throw writeFailure(output);
+    return checksums;
+}
+
+std::optional<TrackChecksums> ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track,
+                                            const QString& path, int offset, bool verify,
+                                            const std::stop_token& stop,
+                                            const std::function<void(int sectorsDone)>& sectorsDone,
+                                            const SongTags& tags) {
     // Renaming the finished WAV over the image would lose the image.
     if (disc.isImageFile(path))
         throw ComponentError(QStringLiteral("\"%1\" belongs to the disc image being read; choose "
                                             "another WAV file.")
                                  .arg(path));
     QSaveFile output(path);
-    const auto writeFailure = [&] {
-        return ComponentError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(path, output.errorString()));
-    };
     if (!output.open(QIODevice::WriteOnly))
-        throw writeFailure();
-    WavWriter wav(output, 44100, 2);
-    TrackChecksums checksums = checksumsFor(disc, track);
-    qint64 doneBytes = 0;
-    readShifted(disc, track, offset, verify, stop, [&](const char* samples, qint64 bytes) {
-        if (!wav.append(samples, bytes) || output.error() != QFileDevice::NoError)
-            throw writeFailure();
-        checksums.add(samples, bytes);
-        doneBytes += bytes;
-        sectorsDone(int(doneBytes / CdioDisc::SectorBytes));
-    });
-    if (stop.stop_requested())
-        return std::nullopt; // the temporary file goes with `output`
-    wav.finish();
-    if (!output.commit())
-        throw writeFailure();
+        throw writeFailure(output);
+    const std::optional<TrackChecksums> checksums =
+        ripTrackInto(output, disc, track, offset, verify, stop, sectorsDone, tags);
+    if (checksums && !output.commit()) // a stopped rip's temporary file goes with `output`
+        throw writeFailure(output);
     return checksums;
 }

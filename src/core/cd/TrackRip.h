@@ -2,7 +2,9 @@
 
 #include "core/cd/CdioDisc.h"
 #include "core/cd/TrackChecksums.h"
+#include "core/tags/SongTags.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -11,14 +13,25 @@
 // Reads `track` of `disc` into the WAV file `path` (44.1 kHz, 16-bit, stereo:
 // exactly the track's sectors), through paranoia with `verify`, shifted by the
 // drive's read `offset` in stereo frames (silence where that reaches past the
-// disc's edges). The file is
+// disc's edges), with `tags` in its LIST/INFO chunk. The file is
 // written under a temporary name and carries `path` only once it is whole;
 // `sectorsDone` hears how far the read is after each run of sectors. Returns
 // the track's checksums, taken on the way, or nothing when `stop` ended the
 // read, with nothing left under `path`. Throws a
 // ComponentError when the track cannot be read or the file written, and
 // refuses a `path` that is one of the image's own files.
-std::optional<TrackChecksums>
-ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QString& path, int offset,
-              bool verify, const std::stop_token& stop,
-              const std::function<void(int sectorsDone)>& sectorsDone);
+std::optional<TrackChecksums> ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track,
+                                            const QString& path, int offset, bool verify,
+                                            const std::stop_token& stop,
+                                            const std::function<void(int sectorsDone)>& sectorsDone,
+                                            const SongTags& tags = {});
+
+// The same into `output`, open for writing, as it is: for a file that needs
+// no name of its own (the caller keeps or drops it). Returns nothing when
+// `stop` ended the read; throws a ComponentError when the track cannot be
+// read or `output` written.
+std::optional<TrackChecksums> ripTrackInto(QFileDevice& output, const CdioDisc& disc,
+                                           const CdioDisc::Track& track, int offset, bool verify,
+                                           const std::stop_token& stop,
+                                           const std::function<void(int sectorsDone)>& sectorsDone,
+                                           const SongTags& tags);

@@ -24,12 +24,13 @@ QString firstOf(TagLib::Tag* v2, TagLib::Tag* v1, TagLib::String (TagLib::Tag::*
     return {};
 }
 
-unsigned firstYear(TagLib::Tag* v2, TagLib::Tag* v1) {
+// The first number `field` has that is not 0, as decimal text; empty when none has one.
+QString firstNumber(TagLib::Tag* v2, TagLib::Tag* v1, unsigned (TagLib::Tag::*field)() const) {
     for (TagLib::Tag* tag : {v2, v1}) {
-        if (tag && tag->year() != 0)
-            return tag->year();
+        if (tag && (tag->*field)() != 0)
+            return QString::number((tag->*field)());
     }
-    return 0;
+    return {};
 }
 
 QByteArray toBytes(const TagLib::ByteVector& bytes) {
@@ -43,6 +44,7 @@ template <class Tag> void fill(Tag& tag, const SongTags& song) {
     tag.setComment(toTagLib(song.comment));
     tag.setGenre(toTagLib(song.genre));
     tag.setYear(song.year.toUInt());
+    tag.setTrack(song.track.toUInt());
 }
 
 } // namespace
@@ -57,12 +59,10 @@ SongTags SongTags::readMp3(const QString& path) {
         return {};
     TagLib::Tag* v2 = file.ID3v2Tag();
     TagLib::Tag* v1 = file.ID3v1Tag();
-    SongTags tags{firstOf(v2, v1, &TagLib::Tag::title),   firstOf(v2, v1, &TagLib::Tag::artist),
-                  firstOf(v2, v1, &TagLib::Tag::album),   {},
-                  firstOf(v2, v1, &TagLib::Tag::comment), firstOf(v2, v1, &TagLib::Tag::genre)};
-    if (const unsigned year = firstYear(v2, v1))
-        tags.year = QString::number(year);
-    return tags;
+    return {firstOf(v2, v1, &TagLib::Tag::title),    firstOf(v2, v1, &TagLib::Tag::artist),
+            firstOf(v2, v1, &TagLib::Tag::album),    firstNumber(v2, v1, &TagLib::Tag::year),
+            firstOf(v2, v1, &TagLib::Tag::comment),  firstOf(v2, v1, &TagLib::Tag::genre),
+            firstNumber(v2, v1, &TagLib::Tag::track)};
 }
 
 QByteArray SongTags::id3v2() const {
@@ -75,6 +75,7 @@ QByteArray SongTags::id3v1() const {
     // TagLib would drop a text with any character outside Latin-1 whole.
     const auto latin1 = [](const QString& text) { return QString::fromLatin1(text.toLatin1()); };
     TagLib::ID3v1::Tag tag;
-    fill(tag, SongTags{latin1(title), latin1(artist), latin1(album), year, latin1(comment), genre});
+    fill(tag, SongTags{latin1(title), latin1(artist), latin1(album), year, latin1(comment), genre,
+                       track});
     return toBytes(tag.render());
 }

@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-// The six fields that travel with a song through a conversion: read from an
+// The fields that travel with a song through a conversion: read from an
 // MP3's tags, carried in a WAV file's LIST/INFO chunk, written back as ID3v1
 // and ID3v2.4 tags. The genre is a name (the standard ID3v1 name for a
-// numbered genre), the year its decimal text.
+// numbered genre), the year and the track number their decimal texts.
 struct SongTags {
-    QString title, artist, album, year, comment, genre;
+    QString title, artist, album, year, comment, genre, track;
 
     bool isEmpty() const;
     bool operator==(const SongTags&) const = default;

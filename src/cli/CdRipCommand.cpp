@@ -2,6 +2,7 @@
 #include "cli/Interrupt.h"
 #include "cli/ItemRunner.h"
 #include "core/ComponentError.h"
+#include "core/cd/AccurateRipDatabase.h"
 #include "core/cd/DiscIdentity.h"
 #include "core/cd/RipLog.h"
 #include "core/cd/RippedCueSheet.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 #include <QSettings>
@@ -54,6 +56,7 @@ struct RipOptions {
     bool paranoia = false;     // images too; drives always
     bool cue = false;
     bool log = false;
+    bool verify = false; // against the AccurateRip database
     bool dryRun = false;
 };
 
@@ -120,7 +123,7 @@ RipLog startLog(const OpenDisc& opened, const RipOptions& options) {
     log.drive = QStringLiteral("%1 (%2)").arg(opened.source.name, opened.source.source);
     log.paranoia = options.paranoia || !opened.source.image;
     log.offset = readOffset(opened, options);
-    if (options.cue || options.log) {
+    if (options.cue || options.log || options.verify) {
         log.toc = tableOfContents(*opened.disc);
         try {
             log.identity = identifyDisc(discTocOf(*opened.disc));
@@ -184,9 +187,19 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
     return written;
 }
 
-// Reads one track; returns the failure's exit code, Done when written.
+QJsonObject accurateRipJson(const AccurateRipVerdict& verdict) {
+    const bool verified = verdict.status == AccurateRipVerdict::Status::Verified;
+    return {{"status", verdict.statusName()},
+            {"confidence", verdict.confidence},
+            {"version", verified ? QJsonValue(verdict.version) : QJsonValue()}};
+}
+
+// Reads one track and checks it against `database` when given; returns the
+// failure's exit code, Mismatch when the database knows other sums, Done
+// when written.
 ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
-                const RipOptions& options, RipLog::Track& logged) {
+                const RipOptions& options, const AccurateRipLookup* database,
+                RipLog::Track& logged) {
     logged = {item.number, {}, 0, 0, 0, QStringLiteral("not written")};
     const OutputOptions::OnExist onExist = options.outputs.onExist;
     const QString& path = opened.source.source;
@@ -215,19 +228,28 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
             return ExitCode::Interrupted;
         logged = {item.number,           item.output,           sums->crc32(),
                   sums->accurateRipV1(), sums->accurateRipV2(), QStringLiteral("not verified")};
-        console.record({{"type", "track"},
-                        {"path", path},
-                        {"track", item.number},
-                        {"file", item.output},
-                        {"sectors", track.sectors},
-                        {"crc32", hex8(sums->crc32())},
-                        {"accurateRipV1", hex8(sums->accurateRipV1())},
-                        {"accurateRipV2", hex8(sums->accurateRipV2())}},
-                       QStringLiteral("Track %1 -> %2  CRC32 %3  AccurateRip v1 %4 v2 %5")
+        QJsonObject record{{"type", "track"},
+                           {"path", path},
+                           {"track", item.number},
+                           {"file", item.output},
+                           {"sectors", track.sectors},
+                           {"crc32", hex8(sums->crc32())},
+                           {"accurateRipV1", hex8(sums->accurateRipV1())},
+                           {"accurateRipV2", hex8(sums->accurateRipV2())}};
+        QString line = QStringLiteral("Track %1 -> %2  CRC32 %3  AccurateRip v1 %4 v2 %5")
                            .arg(item.number, 2)
                            .arg(item.output, hex8(sums->crc32()), hex8(sums->accurateRipV1()),
-                                hex8(sums->accurateRipV2())));
-        return ExitCode::Done;
+                                hex8(sums->accurateRipV2()));
+        AccurateRipVerdict verdict;
+        if (database) {
+            verdict = database->verdict(item.number, sums->accurateRipV1(), sums->accurateRipV2());
+            logged.result = verdict.text();
+            record.insert("accurateRip", accurateRipJson(verdict));
+            line += QStringLiteral(": ") + verdict.text();
+        }
+        console.record(record, line);
+        return verdict.status == AccurateRipVerdict::Status::Mismatch ? ExitCode::Mismatch
+                                                                      : ExitCode::Done;
     } catch (const ComponentError& e) {
         console.endProgress();
         console.error(path, QStringLiteral("Track %1: %2").arg(item.number).arg(e.reason()));
@@ -252,24 +274,42 @@ ExitCode rip(Console& console, const QString& name, const RipOptions& options) {
         return ExitCode::Done;
     }
     int done = 0;
+    bool mismatch = false;
     std::optional<ExitCode> failure;
     RipLog log = startLog(opened, options);
+    // Asked before the read, so that each track is told as it is done; a
+    // failed lookup leaves the tracks read but not checked.
+    std::optional<AccurateRipLookup> database;
+    if (options.verify) {
+        database = lookUpAccurateRip(log.identity, Interrupt::token());
+        if (database->stopped)
+            return ExitCode::Interrupted;
+        if (!database->results)
+            console.error(database->address, database->error);
+        log.accurateRip = database->summary();
+    }
     for (const RipItem& item : items) {
         RipLog::Track logged;
-        const ExitCode result = ripOne(console, opened, item, options, logged);
+        const ExitCode result =
+            ripOne(console, opened, item, options, database ? &*database : nullptr, logged);
         if (result == ExitCode::Interrupted || Interrupt::requested())
             return ExitCode::Interrupted;
         log.tracks.append(logged);
-        if (result == ExitCode::Done)
+        mismatch = mismatch || result == ExitCode::Mismatch;
+        if (result == ExitCode::Done || result == ExitCode::Mismatch)
             ++done;
         else if (!failure || *failure != result)
             failure = failure ? ExitCode::SomeFailed : result;
     }
     if (!writeRipFiles(console, opened, options, log))
         failure = ExitCode::SomeFailed;
-    if (!failure)
-        return ExitCode::Done;
-    return done > 0 ? ExitCode::SomeFailed : *failure;
+    if (mismatch)
+        return ExitCode::Mismatch;
+    if (failure)
+        return done > 0 ? ExitCode::SomeFailed : *failure;
+    if (database && !database->results)
+        return database->refusedAddress ? ExitCode::Refused : ExitCode::Network;
+    return ExitCode::Done;
 }
 
 } // namespace
@@ -306,5 +346,8 @@ void addRipCommand(CommandSet& commands, CLI::App* cd) {
     command->add_flag("--cue", options->cue, "Write a CUE sheet of the tracks' files beside them");
     command->add_flag("--log", options->log,
                       "Write a log of the rip (drive, TOC, disc IDs, checksums) beside the tracks");
+    command->add_flag("--verify", options->verify,
+                      "Check each track against the AccurateRip database (setting "
+                      "cd/accurateRipUrl, QUELTA_ACCURATERIP_URL or its own address)");
     command->add_flag("-n,--dry-run", options->dryRun, "Print the files that would be written");
 }

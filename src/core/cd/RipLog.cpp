@@ -36,6 +36,8 @@ QByteArray RipLog::text() const {
                           "(%5)\n")
                .arg(identity.musicBrainz, identity.freedb, hex8(identity.accurateRip1),
                     hex8(identity.accurateRip2), identity.accurateRipPath());
+    if (!accurateRip.isEmpty())
+        log += QStringLiteral("AccurateRip database: %1\n").arg(accurateRip);
     for (const Track& track : tracks) {
         log += QStringLiteral("\nTrack %1\n").arg(track.number, 2, 10, QLatin1Char('0'));
         if (!track.file.isEmpty())

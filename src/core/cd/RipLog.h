@@ -9,7 +9,8 @@
 
 // A plain-text log of a rip that a person can check: the program, the drive,
 // its read offset and whether paranoia was on, the table of contents, the
-// disc IDs, and per track its file, CRC32, AccurateRip sums and verification.
+// disc IDs, what the AccurateRip database said of the disc, and per track
+// its file, CRC32, AccurateRip sums and verification.
 // Its last line is the SHA-256 of all the text before it, so that a log
 // edited afterwards can be told from one as written.
 struct RipLog {
@@ -28,6 +29,7 @@ struct RipLog {
     bool paranoia = false;
     QList<CdioDisc::TocTrack> toc;
     DiscIdentity identity;
+    QString accurateRip; // what its database said of the disc; empty when not asked
     QList<Track> tracks;
 
     // The log's text, its checksum line last (UTF-8, LF line ends).

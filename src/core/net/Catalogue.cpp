@@ -2,24 +2,18 @@
 
 #include "core/ComponentError.h"
 #include "core/net/IniReader.h"
+#include "core/net/ServiceAddress.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace Catalogue {
 
 QString address() {
-    const QString configured = QSettings().value(QStringLiteral("catalogue/url")).toString();
-    if (!configured.isEmpty())
-        return configured;
-    const QString fromEnvironment = qEnvironmentVariable("QUELTA_CATALOGUE_URL");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QString::fromLatin1(DefaultAddress);
+    return serviceAddress(QStringLiteral("catalogue/url"), "QUELTA_CATALOGUE_URL", DefaultAddress);
 }
 
 QString localCopyPath() {

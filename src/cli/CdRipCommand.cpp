@@ -187,6 +187,7 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
     return written;
 }
 
+// A track's verdict in its JSON record; the version is null unless verified.
 QJsonObject accurateRipJson(const AccurateRipVerdict& verdict) {
     const bool verified = verdict.status == AccurateRipVerdict::Status::Verified;
     return {{"status", verdict.statusName()},
@@ -248,8 +249,13 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
             line += QStringLiteral(": ") + verdict.text();
         }
         console.record(record, line);
-        return verdict.status == AccurateRipVerdict::Status::Mismatch ? ExitCode::Mismatch
-                                                                      : ExitCode::Done;
+        if (verdict.status != AccurateRipVerdict::Status::Mismatch)
+            return ExitCode::Done;
+        console.error(item.output, QStringLiteral("Track %1 does not match the AccurateRip "
+                                                  "database: its sums are none that other rips "
+                                                  "of the disc gave.")
+                                       .arg(item.number));
+        return ExitCode::Mismatch;
     } catch (const ComponentError& e) {
         console.endProgress();
         console.error(path, QStringLiteral("Track %1: %2").arg(item.number).arg(e.reason()));

@@ -7,21 +7,24 @@
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 using Reply = HttpTestServer::Reply;
 
-// `quelta cd rip --verify` on a generated image against answers that a
-// loopback server gives as the AccurateRip database would, their sums
-// computed by whipper's AccurateRip module from the image's tracks.
-class CdVerifyCommandTest : public QObject {
+// Rips that can be checked: `quelta cd rip --verify` on a generated image
+// against answers that a loopback server gives as the AccurateRip database
+// would, their sums computed by whipper's AccurateRip module from the
+// image's tracks; the sheet of a disc with gaps.
+class CdCheckedRipTest : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
     void verdictsPerTrack_data();
     void verdictsPerTrack();
     void aRefusedAddressLeavesTheTracksUnchecked();
+    void gapsKeepTheTrackStarts();
 
   private:
     QTemporaryDir dir_;
@@ -31,7 +34,7 @@ class CdVerifyCommandTest : public QObject {
     QList<quint32> v2_;
 };
 
-void CdVerifyCommandTest::initTestCase() {
+void CdCheckedRipTest::initTestCase() {
     QVERIFY(dir_.isValid());
     const QList<QByteArray> tracks{noiseSamples(44100 * 2 + 7, 21), noiseSamples(588 * 20 + 1, 22),
                                    noiseSamples(44100 + 300, 23)};
@@ -61,7 +64,7 @@ void CdVerifyCommandTest::initTestCase() {
     }
 }
 
-void CdVerifyCommandTest::verdictsPerTrack_data() {
+void CdCheckedRipTest::verdictsPerTrack_data() {
     QTest::addColumn<QStringList>("tracks");
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<int>("exitCode");
@@ -111,7 +114,7 @@ void CdVerifyCommandTest::verdictsPerTrack_data() {
 
 // Each track's verdict in its JSON record and in the log, the exit code,
 // and the WAVs written whatever the database said.
-void CdVerifyCommandTest::verdictsPerTrack() {
+void CdCheckedRipTest::verdictsPerTrack() {
     QFETCH(QStringList, tracks);
     QFETCH(Reply, reply);
     QFETCH(int, exitCode);
@@ -155,13 +158,13 @@ void CdVerifyCommandTest::verdictsPerTrack() {
     QCOMPARE(results.size(), logged.size());
     for (int i = 0; i < logged.size(); ++i)
         QVERIFY2(results[i].contains(logged[i]), qPrintable(results[i]));
-    if (exitCode == 5)
-        QVERIFY(result.out.contains(R"("type":"error")"));
+    if (exitCode != 0)
+        QVERIFY2(result.out.contains(R"("type":"error")"), "a failure says why");
 }
 
 // The database's address is one the downloader refuses: nothing is asked,
 // the tracks are read all the same, and the exit code tells the address.
-void CdVerifyCommandTest::aRefusedAddressLeavesTheTracksUnchecked() {
+void CdCheckedRipTest::aRefusedAddressLeavesTheTracksUnchecked() {
     QTemporaryDir out;
     const QueltaResult result = runQueltaServing(
         {"--json", "cd", "rip", cue_, "--verify", "--tracks", "3", "--out-dir", out.path()},
@@ -175,5 +178,33 @@ void CdVerifyCommandTest::aRefusedAddressLeavesTheTracksUnchecked() {
     QCOMPARE(QDir(out.path()).entryList({"*.wav"}).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(CdVerifyCommandTest)
-#include "CdVerifyCommandTest.moc"
+// A disc with gaps (INDEX 00 before INDEX 01): each track is read from its
+// INDEX 01, its gap ending the file before, and the rip's sheet starts the
+// tracks where the disc's start, as cdrdao reads both.
+void CdCheckedRipTest::gapsKeepTheTrackStarts() {
+    const QList<QByteArray> samples{noiseSamples(588 * 100, 31), noiseSamples(588 * 110, 32),
+                                    noiseSamples(588 * 70, 33)};
+    const QString cue = dir_.filePath("gaps.cue");
+    writeDiscImage(cue,
+                   {{samples[0]}, {samples[1], {}, "AUDIO", 30}, {samples[2], {}, "AUDIO", 20}});
+    QTemporaryDir out;
+    QCOMPARE(runQuelta({"cd", "rip", cue, "--cue", "--out-dir", out.path()}).exitCode, 0);
+    const auto starts = [](const QString& sheet) {
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(sheet).path());
+        const ToolResult toc = runTool("cdrdao", {"show-toc", QFileInfo(sheet).fileName()});
+        QDir::setCurrent(before);
+        QStringList lines;
+        for (const QByteArray& line : (toc.out + toc.err).split('\n'))
+            if (line.contains("START"))
+                lines << QString::fromUtf8(line.trimmed());
+        return lines;
+    };
+    QCOMPARE(starts(out.filePath("gaps.cue")), starts(cue));
+    QCOMPARE(starts(cue).size(), 3);
+    QCOMPARE(readBytes(out.filePath("gaps - 01.wav")).mid(44),
+             samples[0] + samples[1].left(30 * 2352));
+}
+
+QTEST_GUILESS_MAIN(CdCheckedRipTest)
+#include "CdCheckedRipTest.moc"

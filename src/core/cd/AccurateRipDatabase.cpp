@@ -64,14 +64,16 @@ AccurateRipResults::AccurateRipResults(const QByteArray& answer, const DiscIdent
                                    disc.freedb.toUInt(nullptr, 16));
     for (qsizetype at = 0; at < answer.size();) {
         const char* chunk = answer.constData() + at;
-        const int tracks = at + HeaderBytes <= answer.size() ? quint8(chunk[0]) : 0;
-        const qsizetype end = at + HeaderBytes + tracks * TrackBytes;
-        if (at + HeaderBytes > answer.size() || end > answer.size())
+        qsizetype end = at + HeaderBytes; // the header's, then the pressing's
+        if (end <= answer.size())
+            end += quint8(chunk[0]) * TrackBytes;
+        if (end > answer.size())
             throw ComponentError(QStringLiteral("The AccurateRip database's answer is cut short: "
                                                 "%1 bytes, where pressing %2 ends at byte %3.")
                                      .arg(answer.size())
                                      .arg(chunks_.size() + 1)
-                                     .arg(qMax(end, at + HeaderBytes)));
+                                     .arg(end));
+        const int tracks = quint8(chunk[0]);
         const QString about = discName(tracks, littleEndian32(chunk + 1), littleEndian32(chunk + 5),
                                        littleEndian32(chunk + 9));
         if (about != asked)

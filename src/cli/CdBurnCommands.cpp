@@ -134,15 +134,20 @@ ExitCode verifyBurn(Console& console, const QList<WriterTrack>& tracks, const QS
     ExitCode code = ExitCode::Done;
     for (const TrackVerification& result : results) {
         const QString& path = tracks[result.number - 1].path;
-        console.record({{"type", "track"},
-                        {"path", path},
-                        {"track", result.number},
-                        {"verified", result.matches()},
-                        {"sourceCrc32", hex8(result.sourceCrc)},
-                        {"writtenCrc32", hex8(result.writtenCrc)}},
-                       QStringLiteral("Track %1 verified: CRC32 %2")
-                           .arg(result.number, 2)
-                           .arg(hex8(result.writtenCrc)));
+        console.record(
+            {{"type", "track"},
+             {"path", path},
+             {"track", result.number},
+             {"verified", result.matches()},
+             {"sourceCrc32", hex8(result.sourceCrc)},
+             {"writtenCrc32", hex8(result.writtenCrc)},
+             {"readOffset", result.readOffset ? QJsonValue(*result.readOffset) : QJsonValue()}},
+            QStringLiteral("Track %1 verified: CRC32 %2%3")
+                .arg(result.number, 2)
+                .arg(hex8(result.writtenCrc),
+                     result.readOffset.value_or(0) == 0
+                         ? QString()
+                         : QString::asprintf(" at read offset %+d", *result.readOffset)));
         if (!result.matches()) {
             console.error(path, QStringLiteral("Track %1 as written differs from its source "
                                                "(CRC32 %2, the source's %3).")

@@ -3,6 +3,7 @@
 #include "cli/ItemRunner.h"
 #include "core/ComponentError.h"
 #include "core/audio/LameEncoder.h"
+#include "core/cd/AccurateRipDatabase.h"
 #include "core/cd/DiscIdentity.h"
 #include "core/cd/DiscMetadata.h"
 #include "core/cd/Mp3RipPipeline.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 #include <QSettings>
@@ -57,6 +59,7 @@ struct RipOptions {
     bool paranoia = false;     // images too; drives always
     bool cue = false;
     bool log = false;
+    bool verify = false; // against the AccurateRip database
     bool dryRun = false;
     std::string to = "wav";
     int kbps = LameEncoder::DefaultBitRate;
@@ -189,7 +192,7 @@ RipLog startLog(const OpenDisc& opened, const RipOptions& options, const DiscNam
     log.drive = QStringLiteral("%1 (%2)").arg(opened.source.name, opened.source.source);
     log.paranoia = options.paranoia || !opened.source.image;
     log.offset = readOffset(opened, options);
-    if (options.cue || options.log) {
+    if (options.cue || options.log || options.verify) {
         log.toc = tableOfContents(*opened.disc);
         try {
             log.identity = identifyDisc(discTocOf(*opened.disc));
@@ -253,10 +256,20 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
     return written;
 }
 
-// Reads one track, into its WAV or on to `mp3`'s encoder; returns the
-// failure's exit code, Done when read.
+// A track's verdict in its JSON record; the version is null unless verified.
+QJsonObject accurateRipJson(const AccurateRipVerdict& verdict) {
+    const bool verified = verdict.status == AccurateRipVerdict::Status::Verified;
+    return {{"status", verdict.statusName()},
+            {"confidence", verdict.confidence},
+            {"version", verified ? QJsonValue(verdict.version) : QJsonValue()}};
+}
+
+// Reads one track, into its WAV or on to `mp3`'s encoder, and checks it
+// against `database` when given; returns the failure's exit code, Mismatch
+// when the database knows other sums, Done when read.
 ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
-                const RipOptions& options, Mp3RipPipeline* mp3, RipLog::Track& logged) {
+                const RipOptions& options, Mp3RipPipeline* mp3, const AccurateRipLookup* database,
+                RipLog::Track& logged) {
     logged = {item.number, {}, 0, 0, 0, QStringLiteral("not written"), item.tags.title};
     const OutputOptions::OnExist onExist = options.outputs.onExist;
     const QString& path = opened.source.source;
@@ -289,19 +302,33 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
         logged = {item.number,           item.output,           sums->crc32(),
                   sums->accurateRipV1(), sums->accurateRipV2(), QStringLiteral("not verified"),
                   item.tags.title};
-        console.record({{"type", "track"},
-                        {"path", path},
-                        {"track", item.number},
-                        {"file", item.output},
-                        {"sectors", track.sectors},
-                        {"crc32", hex8(sums->crc32())},
-                        {"accurateRipV1", hex8(sums->accurateRipV1())},
-                        {"accurateRipV2", hex8(sums->accurateRipV2())}},
-                       QStringLiteral("Track %1 -> %2  CRC32 %3  AccurateRip v1 %4 v2 %5")
+        QJsonObject record{{"type", "track"},
+                           {"path", path},
+                           {"track", item.number},
+                           {"file", item.output},
+                           {"sectors", track.sectors},
+                           {"crc32", hex8(sums->crc32())},
+                           {"accurateRipV1", hex8(sums->accurateRipV1())},
+                           {"accurateRipV2", hex8(sums->accurateRipV2())}};
+        QString line = QStringLiteral("Track %1 -> %2  CRC32 %3  AccurateRip v1 %4 v2 %5")
                            .arg(item.number, 2)
                            .arg(item.output, hex8(sums->crc32()), hex8(sums->accurateRipV1()),
-                                hex8(sums->accurateRipV2())));
-        return ExitCode::Done;
+                                hex8(sums->accurateRipV2()));
+        AccurateRipVerdict verdict;
+        if (database) {
+            verdict = database->verdict(item.number, sums->accurateRipV1(), sums->accurateRipV2());
+            logged.result = verdict.text();
+            record.insert("accurateRip", accurateRipJson(verdict));
+            line += QStringLiteral(": ") + verdict.text();
+        }
+        console.record(record, line);
+        if (verdict.status != AccurateRipVerdict::Status::Mismatch)
+            return ExitCode::Done;
+        console.error(item.output, QStringLiteral("Track %1 does not match the AccurateRip "
+                                                  "database: its sums are none that other rips "
+                                                  "of the disc gave.")
+                                       .arg(item.number));
+        return ExitCode::Mismatch;
     } catch (const ComponentError& e) {
         console.endProgress();
         console.error(path, QStringLiteral("Track %1: %2").arg(item.number).arg(e.reason()));
@@ -366,16 +393,30 @@ ExitCode rip(Console& console, const QString& name, const RipOptions& options) {
         return ExitCode::Done;
     }
     int done = 0;
+    bool mismatch = false;
     std::optional<ExitCode> failure;
     RipLog log = startLog(opened, options, names);
+    // Asked before the read, so that each track is told as it is done; a
+    // failed lookup leaves the tracks read but not checked.
+    std::optional<AccurateRipLookup> database;
+    if (options.verify) {
+        database = lookUpAccurateRip(log.identity, Interrupt::token());
+        if (database->stopped)
+            return ExitCode::Interrupted;
+        if (!database->results)
+            console.error(database->address, database->error);
+        log.accurateRip = database->summary();
+    }
     const std::unique_ptr<Mp3RipPipeline> mp3 = mp3Pipeline(console, options, items);
     for (const RipItem& item : items) {
         RipLog::Track logged;
-        const ExitCode result = ripOne(console, opened, item, options, mp3.get(), logged);
+        const ExitCode result = ripOne(console, opened, item, options, mp3.get(),
+                                       database ? &*database : nullptr, logged);
         if (result == ExitCode::Interrupted || Interrupt::requested())
             return ExitCode::Interrupted;
         log.tracks.append(logged);
-        if (result == ExitCode::Done)
+        mismatch = mismatch || result == ExitCode::Mismatch;
+        if (result == ExitCode::Done || result == ExitCode::Mismatch)
             ++done;
         else if (!failure || *failure != result)
             failure = failure ? ExitCode::SomeFailed : result;
@@ -388,9 +429,13 @@ ExitCode rip(Console& console, const QString& name, const RipOptions& options) {
         return ExitCode::Interrupted;
     if (!writeRipFiles(console, opened, options, names.metadata, log))
         failure = ExitCode::SomeFailed;
-    if (!failure)
-        return ExitCode::Done;
-    return done > 0 ? ExitCode::SomeFailed : *failure;
+    if (mismatch)
+        return ExitCode::Mismatch;
+    if (failure)
+        return done > 0 ? ExitCode::SomeFailed : *failure;
+    if (database && !database->results)
+        return database->refusedAddress ? ExitCode::Refused : ExitCode::Network;
+    return ExitCode::Done;
 }
 
 } // namespace
@@ -426,6 +471,9 @@ void addRipCommand(CommandSet& commands, CLI::App* cd) {
     command->add_flag("--cue", options->cue, "Write a CUE sheet of the tracks' files beside them");
     command->add_flag("--log", options->log,
                       "Write a log of the rip (drive, TOC, disc IDs, checksums) beside the tracks");
+    command->add_flag("--verify", options->verify,
+                      "Check each track against the AccurateRip database (setting "
+                      "cd/accurateRipUrl, QUELTA_ACCURATERIP_URL or its own address)");
     command->add_flag("-n,--dry-run", options->dryRun, "Print the files that would be written");
     command
         ->add_option("--to", options->to,

@@ -2,14 +2,14 @@
 
 #include <QCoreApplication>
 #include <csignal>
-#include <ctime>
 #include <thread>
 
 namespace {
 
+// Never destroyed: the thread that waits for the signals outlives main().
 std::stop_source& source() {
-    static std::stop_source instance;
-    return instance;
+    static auto* instance = new std::stop_source;
+    return *instance;
 }
 
 sigset_t stopSignals() {
@@ -20,15 +20,13 @@ sigset_t stopSignals() {
     return set;
 }
 
-void waitForSignal(std::stop_token ownStop) {
+// Waits for as long as the program runs: a thread that polled in order to be
+// joined at exit would hold every command's exit back by up to its tick.
+void waitForSignal() {
     const sigset_t set = stopSignals();
-    const timespec tick{0, 200'000'000};
-    while (!ownStop.stop_requested()) {
-        if (sigtimedwait(&set, nullptr, &tick) > 0) {
-            source().request_stop();
-            return;
-        }
-    }
+    int signal = 0;
+    if (sigwait(&set, &signal) == 0)
+        source().request_stop();
 }
 
 } // namespace
@@ -38,7 +36,7 @@ namespace Interrupt {
 void install() {
     const sigset_t set = stopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    static std::jthread watcher(waitForSignal);
+    std::thread(waitForSignal).detach();
 }
 
 std::stop_token token() {

@@ -91,7 +91,10 @@ void writeDiscImage(const QString& cue, const QList<DiscTrack>& tracks, const QS
                     .arg(tracks[i].mode);
         if (!tracks[i].title.isEmpty())
             text += QStringLiteral("    TITLE \"%1\"\n").arg(tracks[i].title);
-        text += QStringLiteral("    INDEX 01 %1\n").arg(msf(image.size() / SectorBytes));
+        const qint64 start = image.size() / SectorBytes;
+        if (tracks[i].pregapSectors > 0)
+            text += QStringLiteral("    INDEX 00 %1\n").arg(msf(start));
+        text += QStringLiteral("    INDEX 01 %1\n").arg(msf(start + tracks[i].pregapSectors));
         image += paddedToSectors(tracks[i].samples);
     }
     writeBytes(cue, text.toLatin1()); // CUE sheets are Latin-1

@@ -9,12 +9,15 @@
 // recorder lays them out: the tracks' samples back to back in the BIN, each
 // padded with zeros to whole 2352-byte sectors, the BIN named after the sheet.
 struct DiscTrack {
-    DiscTrack(QByteArray samples, QString title = QString(), QString mode = QStringLiteral("AUDIO"))
-        : samples(std::move(samples)), title(std::move(title)), mode(std::move(mode)) {}
+    DiscTrack(QByteArray samples, QString title = QString(), QString mode = QStringLiteral("AUDIO"),
+              int pregapSectors = 0)
+        : samples(std::move(samples)), title(std::move(title)), mode(std::move(mode)),
+          pregapSectors(pregapSectors) {}
 
     QByteArray samples; // 16-bit little-endian stereo
     QString title;      // CD-TEXT title, none when empty
     QString mode;       // "MODE1/2352" for a data track
+    int pregapSectors;  // the first sectors of `samples` lie between INDEX 00 and INDEX 01
 };
 
 // `frames` stereo frames of noise from `seed`: any shifted, swapped or lost

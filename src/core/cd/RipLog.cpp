@@ -36,6 +36,8 @@ QByteArray RipLog::text() const {
                           "(%5)\n")
                .arg(identity.musicBrainz, identity.freedb, hex8(identity.accurateRip1),
                     hex8(identity.accurateRip2), identity.accurateRipPath());
+    if (!accurateRip.isEmpty())
+        log += QStringLiteral("AccurateRip database: %1\n").arg(accurateRip);
     log += QStringLiteral("\nAlbum: %1\nArtist: %2\nNames from: %3\n")
                .arg(album, artist, namesFrom.isEmpty() ? QStringLiteral("nowhere") : namesFrom);
     for (const Track& track : tracks) {

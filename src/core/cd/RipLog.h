@@ -9,8 +9,9 @@
 
 // A plain-text log of a rip that a person can check: the program, the drive,
 // its read offset and whether paranoia was on, the table of contents, the
-// disc IDs, the names and where they came from, and per track its title,
-// file, CRC32, AccurateRip sums and verification.
+// disc IDs, what the AccurateRip database said of the disc, the names and
+// where they came from, and per track its title, file, CRC32, AccurateRip
+// sums and verification.
 // Its last line is the SHA-256 of all the text before it, so that a log
 // edited afterwards can be told from one as written.
 struct RipLog {
@@ -30,6 +31,7 @@ struct RipLog {
     bool paranoia = false;
     QList<CdioDisc::TocTrack> toc;
     DiscIdentity identity;
+    QString accurateRip; // what its database said of the disc; empty when not asked
     QString album;
     QString artist;
     QString namesFrom; // "CD-TEXT", "MusicBrainz release <id>", ...

@@ -15,17 +15,13 @@ TrackChecksums checksumsFor(const CdioDisc& disc, const CdioDisc::Track& track) 
     return TrackChecksums(qint64{track.sectors} * TrackChecksums::FramesPerSector,
                           track.number == 1, lastAudio);
 }
+} // namespace
 
-// Hands over the track's samples shifted by `offset` frames (`take` gets the
-// bytes); what lies before the disc's first sector or past its lead-out is
-// silence, as AccurateRip expects of a drive that cannot read there.
-void readShifted(const CdioDisc& disc, const CdioDisc::Track& track, int offset, bool verify,
-                 const std::stop_token& stop,
-                 const std::function<void(const char*, qint64 bytes)>& take) {
+void readDiscFrames(const CdioDisc& disc, int trackNumber, qint64 begin, qint64 end, bool verify,
+                    const std::stop_token& stop,
+                    const std::function<void(const char*, qint64 bytes)>& take) {
     constexpr qint64 Frames = TrackChecksums::FramesPerSector;
     static const char silence[CdioDisc::SectorBytes] = {};
-    const qint64 begin = qint64{track.first} * Frames + offset; // first frame wanted
-    const qint64 end = begin + qint64{track.sectors} * Frames;
     const auto sectorOf = [](qint64 frame) {
         return (frame >= 0 ? frame : frame - Frames + 1) / Frames;
     };
@@ -44,13 +40,13 @@ void readShifted(const CdioDisc& disc, const CdioDisc::Track& track, int offset,
     for (qint64 sector = firstSector; sector < std::min(readFirst, lastSector + 1); ++sector)
         pass(silence, Frames);
     if (readFirst <= readLast)
-        disc.readTrack({track.number, int(readFirst), int(readLast - readFirst + 1)}, verify, stop,
+        disc.readTrack({trackNumber, int(readFirst), int(readLast - readFirst + 1)}, verify, stop,
                        [&](const char* samples, int sectors) { pass(samples, sectors * Frames); });
     for (qint64 sector = std::max(readLast + 1, firstSector);
          sector <= lastSector && !stop.stop_requested(); ++sector)
         pass(silence, Frames);
 }
-
+namespace {
 ComponentError writeFailure(const QFileDevice& output) {
     return ComponentError(
         QStringLiteral("Cannot write \"%1\": %2").arg(output.fileName(), output.errorString()));
@@ -65,13 +61,16 @@ std::optional<TrackChecksums> ripTrackInto(QFileDevice& output, const CdioDisc& 
     WavWriter wav(output, 44100, 2, tags);
     TrackChecksums checksums = checksumsFor(disc, track);
     qint64 doneBytes = 0;
-    readShifted(disc, track, offset, verify, stop, [&](const char* samples, qint64 bytes) {
-        if (!wav.append(samples, bytes) || output.error() != QFileDevice::NoError)
-            throw writeFailure(output);
-        checksums.add(samples, bytes);
-        doneBytes += bytes;
-        sectorsDone(int(doneBytes / CdioDisc::SectorBytes));
-    });
+    const qint64 begin = qint64{track.first} * TrackChecksums::FramesPerSector + offset;
+    const qint64 end = begin + qint64{track.sectors} * TrackChecksums::FramesPerSector;
+    readDiscFrames(disc, track.number, begin, end, verify, stop,
+                   [&](const char* samples, qint64 bytes) {
+                       if (!wav.append(samples, bytes) || output.error() != QFileDevice::NoError)
+                           throw writeFailure(output);
+                       checksums.add(samples, bytes);
+                       doneBytes += bytes;
+                       sectorsDone(int(doneBytes / CdioDisc::SectorBytes));
+                   });
     if (stop.stop_requested())
         return std::nullopt;
     wav.finish();

@@ -35,3 +35,13 @@ std::optional<TrackChecksums> ripTrackInto(QFileDevice& output, const CdioDisc& 
                                            const std::stop_token& stop,
                                            const std::function<void(int sectorsDone)>& sectorsDone,
                                            const SongTags& tags);
+
+// Hands over the disc's frames `begin` to `end` (exclusive; stereo frames
+// counted from the disc's first sector) to `take`, read as part of track
+// `trackNumber`, through paranoia with `verify`; what lies before the disc's
+// first sector or past its lead-out is silence, as AccurateRip expects of a
+// drive that cannot read there. Throws a ComponentError when a sector cannot
+// be read.
+void readDiscFrames(const CdioDisc& disc, int trackNumber, qint64 begin, qint64 end, bool verify,
+                    const std::stop_token& stop,
+                    const std::function<void(const char*, qint64 bytes)>& take);

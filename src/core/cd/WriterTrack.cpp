@@ -2,6 +2,9 @@
 
 #include "core/ComponentError.h"
 #include "core/RegularFile.h"
+#include "core/audio/Mp3CdStream.h"
+#include "core/audio/WavInput.h"
+#include "core/tags/MpegAudio.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -41,9 +44,22 @@ QString bitsOf(int format) {
     }
 }
 
-void requireCdAudio(const QString& path, const SF_INFO& info) {
+bool isWav(const SF_INFO& info) {
     const int container = info.format & SF_FORMAT_TYPEMASK;
-    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
+    return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
+}
+
+bool isMp3(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && findMpegAudio(file);
+}
+
+ComponentError changedSince(const QString& path) {
+    return ComponentError(QStringLiteral("\"%1\" has changed since it was added.").arg(path));
+}
+
+void requireCdAudio(const QString& path, const SF_INFO& info) {
+    if (!isWav(info))
         throw refused(path, QStringLiteral("it is not a WAV file."));
     if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16)
         throw refused(path, QStringLiteral("its samples are %1; an audio CD needs 16-bit PCM.")
@@ -64,30 +80,63 @@ WriterTrack acceptWriterTrack(const QString& path) {
     SF_INFO info;
     const SoundFile file = openSound(path, info);
     requireCdAudio(path, info);
-    return {path, info.frames};
+    return {path, info.frames, WriterTrack::Source::Wav, infoChunkTags(file.get())};
+}
+
+WriterTrack acceptWavOrMp3Track(const QString& path) {
+    requireRegularFile(path);
+    SF_INFO info{};
+    if (SoundFile file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info), &sf_close);
+        file && isWav(info))
+        return acceptWriterTrack(path);
+    if (!isMp3(path))
+        throw refused(path, QStringLiteral("it is neither a WAV nor an MP3 file."));
+    const qint64 frames = Mp3CdStream::countCdFrames(path);
+    if (frames <= 0)
+        throw refused(path, QStringLiteral("it holds no samples."));
+    return {path, frames, WriterTrack::Source::Mp3, SongTags::readMp3(path)};
 }
 
 WriterTrackReader::WriterTrackReader(const WriterTrack& track)
-    : track_(track), file_(nullptr, &sf_close), left_(track.frames) {
+    : track_(track), wav_(nullptr, &sf_close), left_(track.frames) {
+    if (track.source == WriterTrack::Source::Mp3) {
+        mp3_ = std::make_unique<Mp3CdStream>(track.path);
+        return;
+    }
     SF_INFO info;
-    file_ = openSound(track.path, info);
+    wav_ = openSound(track.path, info);
     requireCdAudio(track.path, info);
     if (info.frames != track.frames)
-        throw ComponentError(
-            QStringLiteral("\"%1\" has changed since it was added.").arg(track.path));
+        throw changedSince(track.path);
 }
+
+WriterTrackReader::~WriterTrackReader() = default;
 
 qint64 WriterTrackReader::read(char* buffer, qint64 frames) {
     const qint64 wanted = std::min(frames, left_);
     if (wanted == 0)
         return 0;
-    auto* samples = reinterpret_cast<short*>(buffer);
-    const sf_count_t got = sf_readf_short(file_.get(), samples, wanted);
-    if (got != wanted)
-        throw ComponentError(QStringLiteral("Cannot read \"%1\" to its end: %2")
-                                 .arg(track_.path, QString::fromUtf8(sf_strerror(file_.get()))));
-    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
-        qToLittleEndian<qint16>(samples, wanted * 2, samples);
+    const qint64 got = mp3_ ? readMp3(buffer, wanted) : readWav(buffer, wanted);
     left_ -= got;
+    return got;
+}
+
+qint64 WriterTrackReader::readWav(char* buffer, qint64 frames) {
+    auto* samples = reinterpret_cast<short*>(buffer);
+    const sf_count_t got = sf_readf_short(wav_.get(), samples, frames);
+    if (got != frames)
+        throw ComponentError(QStringLiteral("Cannot read \"%1\" to its end: %2")
+                                 .arg(track_.path, QString::fromUtf8(sf_strerror(wav_.get()))));
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
+        qToLittleEndian<qint16>(samples, got * 2, samples);
+    return got;
+}
+
+// The decoded file must end where it ended when it was counted.
+qint64 WriterTrackReader::readMp3(char* buffer, qint64 frames) {
+    const qint64 got = mp3_->read(buffer, frames);
+    char more[WriterTrack::FrameBytes];
+    if (got != frames || (got == left_ && mp3_->read(more, 1) != 0))
+        throw changedSince(track_.path);
     return got;
 }

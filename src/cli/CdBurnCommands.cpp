@@ -122,6 +122,8 @@ QList<WriterTrack> acceptTracks(Console& console, const InputOptions& inputs) {
     }
     if (refused)
         throw CommandFailure{ExitCode::BadInput, QStringLiteral("Nothing was written.")};
+    if (tracks.isEmpty())
+        throw CommandFailure{ExitCode::BadInput, QStringLiteral("No tracks were given.")};
     if (tracks.size() > AudioCdWriter::MaxTracks)
         throw CommandFailure{
             ExitCode::BadInput,

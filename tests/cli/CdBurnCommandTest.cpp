@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace {
 // A five-second MP3 of a rising tone (different on each channel) made by
@@ -71,6 +72,16 @@ bool isThenSilence(const QByteArray& got, const QByteArray& samples) {
            got.mid(samples.size()).count('\0') == got.size() - samples.size();
 }
 
+// The paths of the records that `keep` takes.
+QStringList pathsWhere(const QueltaResult& result,
+                       const std::function<bool(const QJsonObject&)>& keep) {
+    QStringList paths;
+    for (const QJsonObject& record : result.jsonLines())
+        if (keep(record))
+            paths << record["path"].toString();
+    return paths;
+}
+
 QString imageOf(const QueltaResult& result) {
     QString cue;
     for (const QJsonObject& record : result.jsonLines())
@@ -117,11 +128,8 @@ void CdBurnCommandTest::initTestCase() {
         QStringList{"--json", "cd", "burn", "--verify", "--image", path("images")} + inputs_);
     QVERIFY2(burned.exitCode == 0, burned.err.constData());
     cue_ = imageOf(burned);
-    QStringList verified;
-    for (const QJsonObject& record : burned.jsonLines())
-        if (record["verified"].toBool())
-            verified << record["path"].toString();
-    QCOMPARE(verified, sources_);
+    QCOMPARE(pathsWhere(burned, [](const QJsonObject& r) { return r["verified"].toBool(); }),
+             sources_);
 }
 
 // Each track is as long as its decoded samples at 44.1 kHz; a 44.1 kHz
@@ -167,11 +175,8 @@ void CdBurnCommandTest::verifyNamesAChangedMp3Track() {
                                            "disc.bin"));
     const QueltaResult checked = runQuelta(QStringList{"--json", "cd", "verify", cue} + inputs_);
     QCOMPARE(checked.exitCode, 6);
-    QStringList failed;
-    for (const QJsonObject& record : checked.jsonLines())
-        if (record["type"] == "error")
-            failed << record["path"].toString();
-    QCOMPARE(failed, QStringList{sources_[2]});
+    QCOMPARE(pathsWhere(checked, [](const QJsonObject& r) { return r["type"] == "error"; }),
+             QStringList{sources_[2]});
     QVERIFY(checked.out.contains("Track 3 as written differs"));
 }
 
@@ -187,6 +192,9 @@ void CdBurnCommandTest::refusedBeforeWriting_data() {
         << QStringLiteral("it is neither a WAV nor an MP3 file.");
     QTest::newRow("a playlist that is missing")
         << QStringList{sources_[1], path("none.m3u")} << QStringLiteral("none.m3u");
+    writeBytes(path("empty.m3u"), {});
+    QTest::newRow("nothing but an empty playlist")
+        << QStringList{path("empty.m3u")} << QStringLiteral("No tracks were given.");
 }
 
 // Nothing is written when any input cannot be a track; the error names it.

@@ -32,8 +32,6 @@ class Mp3CdStream {
     // Fills `buffer` with up to `frames` CD frames; returns how many, 0 at the end.
     qint64 read(char* buffer, qint64 frames);
 
-    const Mp3Samples& samples() const { return *mp3_; }
-
   private:
     struct Opened;
     explicit Mp3CdStream(Opened opened);

@@ -185,17 +185,21 @@ void requireWritableDisc(burn_drive* drive, const QString& name) {
     }
 }
 
-// CD-TEXT goes into the lead-in, which only a disc-at-once write writes.
+// CD-TEXT goes into the lead-in, which only a disc-at-once write writes;
+// where the drive or disc cannot write at once, the tracks are written as
+// before, without it.
 void chooseWriteType(BurnJob& job, bool withText, const QString& name) {
     char reasons[BURN_REASONS_LEN] = "";
-    if (withText)
+    if (withText) {
         burn_write_opts_set_write_type(job.options, BURN_WRITE_SAO, BURN_BLOCK_SAO);
-    if (burn_write_opts_auto_write_type(job.options, job.disc, reasons, withText ? 1 : 0) ==
-        BURN_WRITE_NONE)
+        if (burn_write_opts_auto_write_type(job.options, job.disc, reasons, 1) == BURN_WRITE_SAO)
+            return;
+        takeBurnMessages();
+        reasons[0] = '\0';
+    }
+    if (burn_write_opts_auto_write_type(job.options, job.disc, reasons, 0) == BURN_WRITE_NONE)
         throw ComponentError(withMessages(
-            (withText ? QStringLiteral("%1 cannot write these tracks with CD-TEXT in one pass: %2.")
-                      : QStringLiteral("%1 cannot write these tracks: %2."))
-                .arg(name, reasonText(reasons))));
+            QStringLiteral("%1 cannot write these tracks: %2.").arg(name, reasonText(reasons))));
 }
 
 void setUpOptions(BurnJob& job, const WriteOptions& options, bool withText, const QString& name) {

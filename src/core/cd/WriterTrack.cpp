@@ -44,14 +44,8 @@ QString bitsOf(int format) {
     }
 }
 
-bool isWav(const SF_INFO& info) {
-    const int container = info.format & SF_FORMAT_TYPEMASK;
-    return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
-}
-
-bool isMp3(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && findMpegAudio(file);
+bool isRiffWave(const QByteArray& start) {
+    return start.startsWith("RIFF") && start.mid(8, 4) == "WAVE";
 }
 
 ComponentError changedSince(const QString& path) {
@@ -59,7 +53,8 @@ ComponentError changedSince(const QString& path) {
 }
 
 void requireCdAudio(const QString& path, const SF_INFO& info) {
-    if (!isWav(info))
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
         throw refused(path, QStringLiteral("it is not a WAV file."));
     if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16)
         throw refused(path, QStringLiteral("its samples are %1; an audio CD needs 16-bit PCM.")
@@ -85,11 +80,15 @@ WriterTrack acceptWriterTrack(const QString& path) {
 
 WriterTrack acceptWavOrMp3Track(const QString& path) {
     requireRegularFile(path);
-    SF_INFO info{};
-    if (SoundFile file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info), &sf_close);
-        file && isWav(info))
+    // Told by the RIFF header: libsndfile would open an MP3 too, and its
+    // decoder prints to the terminal.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ComponentError(
+            QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    if (isRiffWave(file.read(12)))
         return acceptWriterTrack(path);
-    if (!isMp3(path))
+    if (!findMpegAudio(file))
         throw refused(path, QStringLiteral("it is neither a WAV nor an MP3 file."));
     const qint64 frames = Mp3CdStream::countCdFrames(path);
     if (frames <= 0)

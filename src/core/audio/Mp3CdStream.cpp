@@ -1,6 +1,5 @@
 #include "core/audio/Mp3CdStream.h"
 
-#include "core/ComponentError.h"
 #include "core/RegularFile.h"
 
 #include <QtEndian>
@@ -11,11 +10,8 @@ struct Mp3CdStream::Opened {
 };
 
 Mp3CdStream::Opened Mp3CdStream::open(const QString& path) {
-    requireRegularFile(path);
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        throw ComponentError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(path, file->errorString()));
+    openRegularFile(*file);
     auto mp3 = std::make_unique<Mp3Samples>(*file, path);
     return {std::move(file), std::move(mp3)};
 }

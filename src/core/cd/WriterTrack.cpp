@@ -79,13 +79,10 @@ WriterTrack acceptWriterTrack(const QString& path) {
 }
 
 WriterTrack acceptWavOrMp3Track(const QString& path) {
-    requireRegularFile(path);
     // Told by the RIFF header: libsndfile would open an MP3 too, and its
     // decoder prints to the terminal.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ComponentError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    openRegularFile(file);
     if (isRiffWave(file.read(12)))
         return acceptWriterTrack(path);
     if (!findMpegAudio(file))

@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config git clang-format
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins zlib1g-dev
-  libtag1-dev libmpg123-dev libmp3lame-dev libsndfile1-dev
+  libtag1-dev libmpg123-dev libmp3lame-dev libsndfile1-dev libsamplerate0-dev
   libcdio-dev libcdio-paranoia-dev libburn-dev libdiscid-dev libxcb1-dev libcli11-dev
   fonts-dejavu-core fonts-liberation2
   # the manual page quelta(1), its check, and the Debian package (cpack -G DEB)
@@ -16,7 +16,7 @@ packages=(
   # https certificates; opening web links in the browser
   ca-certificates xdg-utils
   # outside checks used by the tests and benchmarks
-  mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk cdrdao python3-mutagen
+  mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk cdrdao libcdio-utils python3-mutagen
   python3-libdiscid whipper parallel
   # test certificates for https; the download benchmark's reference
   openssl curl

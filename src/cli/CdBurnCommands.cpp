@@ -8,6 +8,7 @@
 #include "core/cd/BurnVerification.h"
 #include "core/cd/DiscImageRecorder.h"
 #include "core/cd/RecorderDevices.h"
+#include "core/text/Playlist.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ struct BurnOptions {
     bool eject = false;
     bool verify = false;
     bool dryRun = false;
+    std::string album; // the disc's CD-TEXT, instead of the tracks' common tags
+    std::string artist;
 };
 
 // The write's reports as progress of the track being written.
@@ -81,20 +84,46 @@ RecorderDevice chooseRecorder(const BurnOptions& options) {
     return devices[firstWriter(devices)];
 }
 
+// One input as tracks: a playlist's entries in order, or the file itself.
+// A playlist that cannot be read, or an entry that is no track, is an error
+// that names the playlist and the entry.
+QList<WriterTrack> acceptInput(Console& console, const QString& path) {
+    if (!Playlist::isPlaylist(path))
+        return {acceptWavOrMp3Track(path)};
+    QList<WriterTrack> tracks;
+    bool refused = false;
+    const QStringList entries = Playlist::entries(path);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        try {
+            tracks.append(acceptWavOrMp3Track(Playlist::entryFile(entries[i], path)));
+        } catch (const ComponentError& e) {
+            console.error(path, QStringLiteral("Entry %1: %2").arg(i + 1).arg(e.reason()));
+            refused = true;
+        }
+    }
+    if (refused)
+        throw ComponentError(QStringLiteral("Some of its entries cannot be written."));
+    return tracks;
+}
+
 QList<WriterTrack> acceptTracks(Console& console, const InputOptions& inputs) {
     QList<WriterTrack> tracks;
     bool refused = false;
     for (const std::string& file : inputs.files) {
         const QString path = QString::fromStdString(file);
         try {
-            tracks.append(acceptWriterTrack(path));
+            tracks.append(acceptInput(console, path));
         } catch (const ComponentError& e) {
             console.error(path, e.reason());
             refused = true;
         }
+        if (Interrupt::requested())
+            throw CommandFailure{ExitCode::Interrupted, QStringLiteral("Nothing was written.")};
     }
     if (refused)
         throw CommandFailure{ExitCode::BadInput, QStringLiteral("Nothing was written.")};
+    if (tracks.isEmpty())
+        throw CommandFailure{ExitCode::BadInput, QStringLiteral("No tracks were given.")};
     if (tracks.size() > AudioCdWriter::MaxTracks)
         throw CommandFailure{
             ExitCode::BadInput,
@@ -172,7 +201,9 @@ ExitCode burn(Console& console, const BurnOptions& options) {
     const WriteOptions write{options.simulate, !options.noClose, options.eject, options.speed};
     BurnProgress progress(console, tracks);
     try {
-        const QString written = recorder.backEnd->prepare(tracks, write)(progress);
+        const CdText text = writerCdText(tracks, QString::fromStdString(options.album),
+                                         QString::fromStdString(options.artist));
+        const QString written = recorder.backEnd->prepare(tracks, text, write)(progress);
         console.endProgress();
         reportBurn(console, tracks, written, options);
         if (!options.verify)
@@ -190,11 +221,15 @@ ExitCode burn(Console& console, const BurnOptions& options) {
 void addBurnCommand(CommandSet& commands, CLI::App* cd) {
     auto options = std::make_shared<BurnOptions>();
     CLI::App* command = commands.addCommand(
-        cd, "burn", "Write WAV files as the tracks of an audio CD or a CUE/BIN disc image",
+        cd, "burn",
+        "Write WAV and MP3 files and M3U playlists as the tracks of an audio CD or a CUE/BIN "
+        "disc image, with their tags as CD-TEXT",
         [options](Console& console) {
             return guarded(console, {}, [&] { return burn(console, *options); });
         });
-    addInputOptions(command, options->inputs, "44.1 kHz 16-bit stereo WAV files, in disc order");
+    addInputOptions(command, options->inputs,
+                    "44.1 kHz 16-bit stereo WAV files, MP3 files (decoded while written) and M3U "
+                    "playlists of them, in disc order");
     auto* device = command->add_option("--device", options->device,
                                        "The CD recorder: its number in `cd drives`, or its device");
     command
@@ -215,6 +250,10 @@ void addBurnCommand(CommandSet& commands, CLI::App* cd) {
     command
         ->add_option("--speed", options->speed, "Write speed as a CD speed factor (x1 = 176 kB/s)")
         ->check(CLI::Range(0, 52));
+    command->add_option("--album", options->album,
+                        "The disc's CD-TEXT title (default: the album all tracks' tags name)");
+    command->add_option("--artist", options->artist,
+                        "The disc's CD-TEXT performer (default: the artist all tracks' tags name)");
     command->add_flag("--no-close", options->noClose, "Leave the disc open (no fixation)");
     command->add_flag("--eject", options->eject, "Eject the disc when done");
     command->add_flag("-n,--dry-run", options->dryRun,
@@ -225,7 +264,7 @@ void addVerifyCommand(CommandSet& commands, CLI::App* cd) {
     auto source = std::make_shared<std::string>();
     auto inputs = std::make_shared<InputOptions>();
     CLI::App* command = commands.addCommand(
-        cd, "verify", "Compare a disc's or an image's tracks with the WAV files written to it",
+        cd, "verify", "Compare a disc's or an image's tracks with the files written to it",
         [source, inputs](Console& console) {
             const QString name = QString::fromStdString(*source);
             return guarded(console, name, [&] {
@@ -235,7 +274,7 @@ void addVerifyCommand(CommandSet& commands, CLI::App* cd) {
             });
         });
     command->add_option("DRIVE", *source, "A drive's number or device, or a CUE sheet")->required();
-    addInputOptions(command, *inputs, "The WAV files written, in disc order");
+    addInputOptions(command, *inputs, "The WAV and MP3 files and playlists written, in disc order");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "cli/CommandSet.h"
 #include "cli/ItemRunner.h"
 #include "cli/ListOutput.h"
-#include "core/text/ListFile.h"
+#include "core/text/Playlist.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,36 +34,21 @@ InputOptions expandFolders(const InputOptions& inputs) {
     return files;
 }
 
-// The entries of the playlist `path`, as the window reads them.
-QStringList entriesOf(const QString& path) {
-    ListFile::FieldReader reader(path);
-    QStringList entries;
-    while (const std::optional<QByteArray> field = reader.next())
-        entries.append(QString::fromUtf8(*field));
-    return entries;
-}
-
 ItemOutcome showEntries(const QString& path) {
     ItemOutcome outcome;
-    const QStringList entries = entriesOf(path);
+    const QStringList entries = Playlist::entries(path);
     for (qsizetype i = 0; i < entries.size(); ++i)
         outcome.records.append(
             {{{"type", "entry"}, {"index", i + 1}, {"entry", entries[i]}}, entries[i]});
     return outcome;
 }
 
-// The file an entry names: relative entries start from the playlist's folder,
-// as players read them.
-QString fileOf(const QString& entry, const QString& playlist) {
-    return QDir::cleanPath(QFileInfo(playlist).dir().absoluteFilePath(entry));
-}
-
 ItemOutcome checkEntries(const QString& path) {
     ItemOutcome outcome;
-    const QStringList entries = entriesOf(path);
+    const QStringList entries = Playlist::entries(path);
     int missing = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString file = fileOf(entries[i], path);
+        const QString file = Playlist::entryFile(entries[i], path);
         if (QFileInfo(file).isFile())
             continue;
         ++missing;

@@ -2,6 +2,7 @@
 
 #include "core/ComponentError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 
@@ -35,4 +36,11 @@ void requireRegularFile(const QString& path) {
     if (type != fs::file_type::regular)
         throw ComponentError(
             QStringLiteral("Cannot read \"%1\": %2").arg(path, QLatin1String(whyNotRegular(type))));
+}
+
+void openRegularFile(QFile& file) {
+    requireRegularFile(file.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        throw ComponentError(
+            QStringLiteral("Cannot read \"%1\": %2").arg(file.fileName(), file.errorString()));
 }

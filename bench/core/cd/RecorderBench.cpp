@@ -59,7 +59,7 @@ double ours(const QString& folder, const QStringList& wavs, QString& cue) {
     WriteOptions options;
     options.testMode = false;
     Quiet quiet;
-    cue = images.prepare(tracks, options)(quiet);
+    cue = images.prepare(tracks, {}, options)(quiet);
     return seconds(timer);
 }
 

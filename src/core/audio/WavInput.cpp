@@ -129,15 +129,19 @@ bool WavInput::floatingPoint() const {
     return samples == SF_FORMAT_FLOAT || samples == SF_FORMAT_DOUBLE;
 }
 
-SongTags WavInput::tags() const {
+SongTags infoChunkTags(SNDFILE* file) {
     // INFO texts carry no encoding of their own: UTF-8 when they are, else the
     // Windows code page that most writers used.
-    const auto text = [this](int field) {
-        const char* value = sf_get_string(file_, field);
+    const auto text = [file](int field) {
+        const char* value = sf_get_string(file, field);
         return value ? decodeText(value).trimmed() : QString();
     };
     return {text(SF_STR_TITLE),   text(SF_STR_ARTIST), text(SF_STR_ALBUM),      text(SF_STR_DATE),
             text(SF_STR_COMMENT), text(SF_STR_GENRE),  text(SF_STR_TRACKNUMBER)};
+}
+
+SongTags WavInput::tags() const {
+    return infoChunkTags(file_);
 }
 
 void WavInput::seek(qint64 frame) {

@@ -8,6 +8,9 @@
 
 class JobRun;
 
+// The song tags of an open sound file's LIST/INFO chunk.
+SongTags infoChunkTags(SNDFILE* file);
+
 // A reader of the job's WAV source with a read position of its own, so that
 // several readers share the one open descriptor (each chunk of an encode
 // reads through its own).

@@ -130,7 +130,7 @@ void AudioCdWriter::run(std::stop_token stop, quint64 id, RecorderBackEnd& backE
                         const QList<WriterTrack>& tracks, const WriteOptions& options) {
     Reports reports(*this, id, std::move(stop));
     try {
-        const QString written = backEnd.prepare(tracks, options)(reports);
+        const QString written = backEnd.prepare(tracks, writerCdText(tracks), options)(reports);
         deliver(id, [this, simulated = options.testMode, written] {
             writing_ = false;
             emit writeCompleted(simulated, written);

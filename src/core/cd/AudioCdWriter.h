@@ -12,7 +12,8 @@
 
 // The writer on this machine: the CD recorders libburn finds (type 2, or 0
 // for a drive that cannot write CDs), then always the disc-image recorder
-// (type 1) last, so that a search for a writer always finds one. libburn
+// (type 1) last, so that a search for a writer always finds one. The WAV
+// files' LIST/INFO titles, artists and albums go on the disc as CD-TEXT. libburn
 // scans once, on a worker started by the first initAspi(); each write, from
 // grabbing the drive on, runs on a worker too.
 class AudioCdWriter : public ACDWRITE {

@@ -1,5 +1,7 @@
 #include "core/cd/BurnRecorder.h"
 
+#include "core/cd/BurnCdText.h"
+
 #include <QFile>
 #include <QScopeGuard>
 #include <QStringList>
@@ -183,17 +185,31 @@ void requireWritableDisc(burn_drive* drive, const QString& name) {
     }
 }
 
-void setUpOptions(BurnJob& job, const WriteOptions& options, const QString& name) {
+// CD-TEXT goes into the lead-in, which only a disc-at-once write writes;
+// where the drive or disc cannot write at once, the tracks are written as
+// before, without it.
+void chooseWriteType(BurnJob& job, bool withText, const QString& name) {
+    char reasons[BURN_REASONS_LEN] = "";
+    if (withText) {
+        burn_write_opts_set_write_type(job.options, BURN_WRITE_SAO, BURN_BLOCK_SAO);
+        if (burn_write_opts_auto_write_type(job.options, job.disc, reasons, 1) == BURN_WRITE_SAO)
+            return;
+        takeBurnMessages();
+        reasons[0] = '\0';
+    }
+    if (burn_write_opts_auto_write_type(job.options, job.disc, reasons, 0) == BURN_WRITE_NONE)
+        throw ComponentError(withMessages(
+            QStringLiteral("%1 cannot write these tracks: %2.").arg(name, reasonText(reasons))));
+}
+
+void setUpOptions(BurnJob& job, const WriteOptions& options, bool withText, const QString& name) {
     burn_drive* drive = job.grabbed.drive();
     burn_drive_set_speed(drive, 0, BurnRecorder::speedKbps(options.speed));
     job.options = burn_write_opts_new(drive);
     burn_write_opts_set_simulate(job.options, options.testMode ? 1 : 0);
     burn_write_opts_set_multi(job.options, options.closeDisc ? 0 : 1);
     burn_write_opts_set_underrun_proof(job.options, 1);
-    char reasons[BURN_REASONS_LEN] = "";
-    if (burn_write_opts_auto_write_type(job.options, job.disc, reasons, 0) == BURN_WRITE_NONE)
-        throw ComponentError(withMessages(
-            QStringLiteral("%1 cannot write these tracks: %2.").arg(name, reasonText(reasons))));
+    chooseWriteType(job, withText, name);
     const qint64 free = burn_disc_available_space(drive, job.options) / 2048;
     if (job.sectors > free)
         throw ComponentError(
@@ -291,7 +307,7 @@ int BurnRecorder::speedKbps(int factor) {
     return factor > 0 ? (factor * 1764 + 9) / 10 : 0;
 }
 
-RecorderBackEnd::Work BurnRecorder::prepare(const QList<WriterTrack>& tracks,
+RecorderBackEnd::Work BurnRecorder::prepare(const QList<WriterTrack>& tracks, const CdText& text,
                                             const WriteOptions& options) {
     if (!startBurnLibrary())
         throw ComponentError(QStringLiteral("libburn cannot be started."));
@@ -303,8 +319,11 @@ RecorderBackEnd::Work BurnRecorder::prepare(const QList<WriterTrack>& tracks,
     burn_disc_add_session(job->disc, session, BURN_POS_END);
     for (const WriterTrack& track : tracks)
         job->addTrack(session, track);
+    const bool withText = !text.isEmpty();
+    if (withText)
+        attachCdText(session, text);
     burn_session_free(session); // the disc keeps its own reference
-    setUpOptions(*job, options, drive_.name);
+    setUpOptions(*job, options, withText, drive_.name);
     return [job, eject = options.autoEject](WriteProgress& progress) {
         burn_disc_write(job->options, job->disc); // libburn writes on a thread of its own
         job->grabbed.ejectOnRelease(eject);

@@ -31,7 +31,8 @@ class BurnRecorder : public RecorderBackEnd {
   public:
     explicit BurnRecorder(BurnDrive drive) : drive_(std::move(drive)) {}
 
-    Work prepare(const QList<WriterTrack>& tracks, const WriteOptions& options) override;
+    Work prepare(const QList<WriterTrack>& tracks, const CdText& text,
+                 const WriteOptions& options) override;
 
     // libburn's write speed in kB/s for a CD speed factor (x1 = 176.4 kB/s,
     // rounded up); 0 for the drive's own choice.

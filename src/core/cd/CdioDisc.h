@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cd/CdText.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -60,13 +62,8 @@ class CdioDisc {
         int sectors;
         bool audio;
     };
-    // Titles and performers the disc carries as CD-TEXT; empty where it has none.
-    struct CdText {
-        QString title;
-        QString performer;
-        QList<QString> trackTitles; // by position, from index 0 for track 1
-        QList<QString> trackPerformers;
-    };
+    // Titles and performers the disc carries as CD-TEXT.
+    using CdText = ::CdText;
 
     // 0 when the drive holds no disc.
     int trackCount() const;

@@ -84,7 +84,7 @@ DiscImageRecorder::DiscImageRecorder(std::function<QString()> folder, qint64 cap
     : folder_(std::move(folder)), capacity_(capacity) {}
 
 RecorderBackEnd::Work DiscImageRecorder::prepare(const QList<WriterTrack>& tracks,
-                                                 const WriteOptions& options) {
+                                                 const CdText& text, const WriteOptions& options) {
     requireCapacity(tracks, capacity_);
     QString cuePath;
     if (!options.testMode) {
@@ -94,7 +94,7 @@ RecorderBackEnd::Work DiscImageRecorder::prepare(const QList<WriterTrack>& track
                 QStringLiteral("Cannot create the disc-image folder \"%1\".").arg(folder));
         cuePath = QDir(folder).filePath(freshImageName(QDir(folder)) + QStringLiteral(".cue"));
     }
-    return [tracks, cuePath](WriteProgress& progress) {
+    return [tracks, text, cuePath](WriteProgress& progress) {
         const bool test = cuePath.isEmpty();
         const QFileInfo cueInfo(cuePath);
         // libcdio looks for the BIN beside the sheet under the sheet's own name.
@@ -104,22 +104,24 @@ RecorderBackEnd::Work DiscImageRecorder::prepare(const QList<WriterTrack>& track
             openForWriting(bin);
             openForWriting(cue);
         }
-        QByteArray sheet =
-            "FILE \"" + QFileInfo(bin.fileName()).fileName().toUtf8() + "\" BINARY\n";
+        QString sheet = cueTextLines({}, text.title, text.performer) + QStringLiteral("FILE ") +
+                        quotedCueValue(QFileInfo(bin.fileName()).fileName()) +
+                        QStringLiteral(" BINARY\n");
         qint64 start = 0;
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             progress.trackStarted(static_cast<int>(i + 1));
-            sheet += QStringLiteral("  TRACK %1 AUDIO\n    INDEX 01 %2\n")
-                         .arg(i + 1, 2, 10, QLatin1Char('0'))
-                         .arg(cueTime(start))
-                         .toUtf8();
+            sheet += QStringLiteral("  TRACK %1 AUDIO\n").arg(i + 1, 2, 10, QLatin1Char('0')) +
+                     cueTextLines(QStringLiteral("    "), text.trackTitles.value(i),
+                                  text.trackPerformers.value(i)) +
+                     QStringLiteral("    INDEX 01 %1\n").arg(cueTime(start));
             copyTrack(tracks[i], test ? nullptr : &bin, progress);
             start += tracks[i].discSectors();
         }
         progress.fixating();
         if (test)
             return QString();
-        if (cue.write(sheet) != sheet.size())
+        // CD-TEXT is ISO-8859-1, and so are the sheets that carry it.
+        if (const QByteArray bytes = sheet.toLatin1(); cue.write(bytes) != bytes.size())
             throw ComponentError(
                 QStringLiteral("Cannot write \"%1\": %2").arg(cuePath, cue.errorString()));
         commit(bin);

@@ -9,7 +9,8 @@
 // "disc-YYYYMMDD-HHMMSS.bin" holds the samples back to back, each track padded
 // with silence to whole sectors and to at least four seconds, and the ".cue"
 // beside it gives the tracks' starts. Track 1 starts at 00:00:00 with its
-// 2-second pregap left implicit, as on a pressed disc. Both files are written
+// 2-second pregap left implicit, as on a pressed disc; CD-TEXT becomes the
+// sheet's TITLE and PERFORMER lines. Both files are written
 // under temporary names and get their own only when complete, the sheet last.
 // Test mode reads and checks every source to its end and writes nothing.
 // Closing, ejecting and the speed mean nothing for an image.
@@ -22,7 +23,8 @@ class DiscImageRecorder : public RecorderBackEnd {
     explicit DiscImageRecorder(std::function<QString()> folder = discImageFolder,
                                qint64 capacity = CapacitySectors);
 
-    Work prepare(const QList<WriterTrack>& tracks, const WriteOptions& options) override;
+    Work prepare(const QList<WriterTrack>& tracks, const CdText& text,
+                 const WriteOptions& options) override;
     QString folder() const { return folder_(); }
 
   private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ComponentError.h"
+#include "core/cd/CdText.h"
 #include "core/cd/WriterTrack.h"
 
 #include <QList>
@@ -39,8 +40,10 @@ class RecorderBackEnd {
 
     virtual ~RecorderBackEnd() = default;
 
-    // Checks at once that the tracks can be written with these options
-    // (throws a ComponentError with the reason, or WriterNotReady) and
-    // returns the work that writes them.
-    virtual Work prepare(const QList<WriterTrack>& tracks, const WriteOptions& options) = 0;
+    // Checks at once that the tracks, with `text` as their CD-TEXT (none
+    // when it is empty), can be written with these options (throws a
+    // ComponentError with the reason, or WriterNotReady) and returns the work
+    // that writes them.
+    virtual Work prepare(const QList<WriterTrack>& tracks, const CdText& text,
+                         const WriteOptions& options) = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "core/ComponentError.h"
 #include "core/RegularFile.h"
+#include "core/audio/Mp3CdStream.h"
+#include "core/audio/WavInput.h"
+#include "core/tags/MpegAudio.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -41,6 +44,14 @@ QString bitsOf(int format) {
     }
 }
 
+bool isRiffWave(const QByteArray& start) {
+    return start.startsWith("RIFF") && start.mid(8, 4) == "WAVE";
+}
+
+ComponentError changedSince(const QString& path) {
+    return ComponentError(QStringLiteral("\"%1\" has changed since it was added.").arg(path));
+}
+
 void requireCdAudio(const QString& path, const SF_INFO& info) {
     const int container = info.format & SF_FORMAT_TYPEMASK;
     if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
@@ -64,30 +75,64 @@ WriterTrack acceptWriterTrack(const QString& path) {
     SF_INFO info;
     const SoundFile file = openSound(path, info);
     requireCdAudio(path, info);
-    return {path, info.frames};
+    return {path, info.frames, WriterTrack::Source::Wav, infoChunkTags(file.get())};
+}
+
+WriterTrack acceptWavOrMp3Track(const QString& path) {
+    // Told by the RIFF header: libsndfile would open an MP3 too, and its
+    // decoder prints to the terminal.
+    QFile file(path);
+    openRegularFile(file);
+    if (isRiffWave(file.read(12)))
+        return acceptWriterTrack(path);
+    if (!findMpegAudio(file))
+        throw refused(path, QStringLiteral("it is neither a WAV nor an MP3 file."));
+    const qint64 frames = Mp3CdStream::countCdFrames(path);
+    if (frames <= 0)
+        throw refused(path, QStringLiteral("it holds no samples."));
+    return {path, frames, WriterTrack::Source::Mp3, SongTags::readMp3(path)};
 }
 
 WriterTrackReader::WriterTrackReader(const WriterTrack& track)
-    : track_(track), file_(nullptr, &sf_close), left_(track.frames) {
+    : track_(track), wav_(nullptr, &sf_close), left_(track.frames) {
+    if (track.source == WriterTrack::Source::Mp3) {
+        mp3_ = std::make_unique<Mp3CdStream>(track.path);
+        return;
+    }
     SF_INFO info;
-    file_ = openSound(track.path, info);
+    wav_ = openSound(track.path, info);
     requireCdAudio(track.path, info);
     if (info.frames != track.frames)
-        throw ComponentError(
-            QStringLiteral("\"%1\" has changed since it was added.").arg(track.path));
+        throw changedSince(track.path);
 }
+
+WriterTrackReader::~WriterTrackReader() = default;
 
 qint64 WriterTrackReader::read(char* buffer, qint64 frames) {
     const qint64 wanted = std::min(frames, left_);
     if (wanted == 0)
         return 0;
-    auto* samples = reinterpret_cast<short*>(buffer);
-    const sf_count_t got = sf_readf_short(file_.get(), samples, wanted);
-    if (got != wanted)
-        throw ComponentError(QStringLiteral("Cannot read \"%1\" to its end: %2")
-                                 .arg(track_.path, QString::fromUtf8(sf_strerror(file_.get()))));
-    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
-        qToLittleEndian<qint16>(samples, wanted * 2, samples);
+    const qint64 got = mp3_ ? readMp3(buffer, wanted) : readWav(buffer, wanted);
     left_ -= got;
+    return got;
+}
+
+qint64 WriterTrackReader::readWav(char* buffer, qint64 frames) {
+    auto* samples = reinterpret_cast<short*>(buffer);
+    const sf_count_t got = sf_readf_short(wav_.get(), samples, frames);
+    if (got != frames)
+        throw ComponentError(QStringLiteral("Cannot read \"%1\" to its end: %2")
+                                 .arg(track_.path, QString::fromUtf8(sf_strerror(wav_.get()))));
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
+        qToLittleEndian<qint16>(samples, got * 2, samples);
+    return got;
+}
+
+// The decoded file must end where it ended when it was counted.
+qint64 WriterTrackReader::readMp3(char* buffer, qint64 frames) {
+    const qint64 got = mp3_->read(buffer, frames);
+    char more[WriterTrack::FrameBytes];
+    if (got != frames || (got == left_ && mp3_->read(more, 1) != 0))
+        throw changedSince(track_.path);
     return got;
 }

@@ -9,6 +9,7 @@
 #include "core/cd/DiscImageRecorder.h"
 #include "core/cd/WriterTrack.h"
 #include "support/CdAudioFixtures.h"
+#include "support/Mp3Fixtures.h"
 #include "support/TestFiles.h"
 #include "support/Tools.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <sys/stat.h>
 
 namespace {
@@ -361,9 +363,9 @@ class CdRecorderTest : public QObject {
 
         // 81 minutes do not fit; the check needs no file of that length.
         DiscImageRecorder images([this] { return dir_.filePath("images"); });
-        const WriterTrack long_{wavs_[0], qint64{81} * 60 * 44100};
+        const WriterTrack long_{wavs_[0], qint64{81} * 60 * 44100, WriterTrack::Source::Wav, {}};
         try {
-            images.prepare({long_}, WriteOptions{});
+            images.prepare({long_}, {}, WriteOptions{});
             QFAIL("81 minutes accepted");
         } catch (const ComponentError& error) {
             QCOMPARE(
@@ -405,8 +407,45 @@ class CdRecorderTest : public QObject {
                      qPrintable(details.last().at(1).toString()));
         }
         QCOMPARE(failed.size(), 3);
+
+        // Titles ask for a disc-at-once write with CD-TEXT; where that cannot
+        // be, the write is tried as one without, and refused for the same reason.
+        writer.resetWriter();
+        QCOMPARE(writer.addTrack(taggedWav(), false), 0);
+        QCOMPARE(writer.writeTracks(), 0);
+        QVERIFY(failed.wait(20000));
+        QVERIFY2(details.last().at(1).toString().contains(
+                     "cannot write these tracks: audio track prohibited by non-CD"),
+                 qPrintable(details.last().at(1).toString()));
         QVERIFY(!writer.writing());
         QVERIFY(!QFile::exists(pseudo));
+    }
+
+    // The window's writer puts a WAV's LIST/INFO title, artist and album on
+    // the disc as CD-TEXT; a WAV without them adds an empty title.
+    void infoTagsBecomeCdText() {
+        const QString cue = writeImage({taggedWav(), wavs_[0]});
+        QVERIFY(!cue.isEmpty());
+        CdIo_t* disc = cdio_open_cue(QFile::encodeName(cue).constData());
+        QVERIFY(disc);
+        const auto close = qScopeGuard([disc] { cdio_destroy(disc); });
+        cdtext_t* text = cdio_get_cdtext(disc);
+        QVERIFY(text);
+        const auto field = [text](cdtext_field_t kind, int track) {
+            const char* value = cdtext_get_const(text, kind, track_t(track));
+            return value ? QString::fromUtf8(value) : QString();
+        };
+        QCOMPARE(field(CDTEXT_FIELD_TITLE, 1), QStringLiteral("Caf\u00e9 Song"));
+        QCOMPARE(field(CDTEXT_FIELD_PERFORMER, 1), QStringLiteral("Singer"));
+        QCOMPARE(field(CDTEXT_FIELD_TITLE, 2), QString());
+        QCOMPARE(field(CDTEXT_FIELD_TITLE, 0), QString()); // the tracks share no album
+    }
+
+  private:
+    QString taggedWav() {
+        return Mp3Fixtures(dir_.path())
+            .wavWithInfo("tagged.wav", wavs_[1],
+                         {{"INAM", "Caf\xC3\xA9 Song"}, {"IART", "Singer"}, {"IPRD", "Album"}});
     }
 };
 

@@ -9,15 +9,18 @@
 
 namespace {
 
-// What the workers and the calling thread share: the next item to take, which
-// items are finished, and how far the hand-over has come.
+// What the workers and the calling thread share: how many items were fed and
+// started, which are finished (a ring of the items not yet handed over), and
+// how far the hand-over has come.
 struct Queue {
     std::mutex mutex;
     std::condition_variable changed;
+    int fed = 0;
+    bool fedAll = false;
     int next = 0;
     int handed = 0;
     int running = 0;
-    std::vector<bool> finished;
+    std::vector<char> finished;
 };
 
 } // namespace
@@ -28,18 +31,27 @@ int JobPool::defaultJobs() {
     return std::max(1, QThread::idealThreadCount());
 }
 
+int JobPool::capacity() const {
+    return std::max(4 * jobs_, 64);
+}
+
 void JobPool::run(int count, const Work& work, const Done& done, std::stop_token stop) {
+    run([count](int item) { return item < count; }, work, done, stop);
+}
+
+void JobPool::run(const Feed& feed, const Work& work, const Done& done, std::stop_token stop) {
     Queue queue;
-    queue.finished.assign(std::size_t(count), false);
-    const int ahead = std::max(4 * jobs_, 64);
+    const int ahead = capacity();
+    queue.finished.assign(std::size_t(ahead), false);
+    const auto finished = [&](int item) -> char& {
+        return queue.finished[std::size_t(item % ahead)];
+    };
+    const auto ended = [&] { return queue.fedAll || stop.stop_requested(); };
 
     const auto take = [&]() -> int {
         std::unique_lock lock(queue.mutex);
-        queue.changed.wait(lock, [&] {
-            return queue.next >= count || stop.stop_requested() ||
-                   queue.next < queue.handed + ahead;
-        });
-        if (queue.next >= count || stop.stop_requested())
+        queue.changed.wait(lock, [&] { return queue.next < queue.fed || ended(); });
+        if (queue.next >= queue.fed || stop.stop_requested())
             return -1;
         ++queue.running;
         return queue.next++;
@@ -48,38 +60,55 @@ void JobPool::run(int count, const Work& work, const Done& done, std::stop_token
         for (int item = take(); item >= 0; item = take()) {
             work(item);
             std::lock_guard lock(queue.mutex);
-            queue.finished[std::size_t(item)] = true;
+            finished(item) = true;
             --queue.running;
             queue.changed.notify_all();
         }
     };
 
     std::vector<std::unique_ptr<QThread>> workers;
-    for (int i = 0; i < std::min(jobs_, count); ++i) {
+    for (int i = 0; i < jobs_; ++i) {
         workers.emplace_back(QThread::create(workerLoop));
         workers.back()->start();
     }
-    // Stopping wakes the workers waiting for room, so that they can end.
+    // Stopping wakes the workers waiting for an item, so that they can end.
     std::stop_callback wake(stop, [&] {
         std::lock_guard lock(queue.mutex);
         queue.changed.notify_all();
     });
+    std::unique_lock lock(queue.mutex);
+    const auto room = [&] { return !ended() && queue.fed < queue.handed + ahead; };
+    const auto handable = [&] { return queue.handed < queue.next && finished(queue.handed); };
+    // Every item that will start has started and ended.
+    const auto over = [&] {
+        return queue.running == 0 &&
+               (stop.stop_requested() || (queue.fedAll && queue.next >= queue.fed));
+    };
     for (;;) {
-        std::unique_lock lock(queue.mutex);
-        queue.changed.wait(lock, [&] {
-            const bool startedAll = queue.next >= count || stop.stop_requested();
-            return (queue.handed < queue.next && queue.finished[std::size_t(queue.handed)]) ||
-                   (startedAll && queue.running == 0 && queue.handed >= queue.next);
-        });
-        if (queue.handed >= queue.next)
+        while (room()) {
+            const int item = queue.fed;
+            lock.unlock();
+            const bool more = feed(item);
+            lock.lock();
+            if (more)
+                ++queue.fed;
+            else
+                queue.fedAll = true;
+            queue.changed.notify_all();
+        }
+        queue.changed.wait(lock, [&] { return handable() || room() || over(); });
+        if (handable()) {
+            const int item = queue.handed;
+            finished(item) = false;
+            lock.unlock();
+            done(item);
+            lock.lock();
+            ++queue.handed;
+        } else if (over()) {
             break;
-        const int item = queue.handed;
-        lock.unlock();
-        done(item);
-        lock.lock();
-        ++queue.handed;
-        queue.changed.notify_all();
+        }
     }
+    lock.unlock();
     for (auto& worker : workers)
         worker->wait();
 }

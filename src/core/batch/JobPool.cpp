@@ -20,6 +20,8 @@ struct Queue {
     int next = 0;
     int handed = 0;
     int running = 0;
+    int idleWorkers = 0;
+    bool callerWaits = false;
     std::vector<char> finished;
 };
 
@@ -46,44 +48,55 @@ void JobPool::run(const Feed& feed, const Work& work, const Done& done, std::sto
     const auto finished = [&](int item) -> char& {
         return queue.finished[std::size_t(item % ahead)];
     };
-    const auto ended = [&] { return queue.fedAll || stop.stop_requested(); };
-
-    const auto take = [&]() -> int {
-        std::unique_lock lock(queue.mutex);
-        queue.changed.wait(lock, [&] { return queue.next < queue.fed || ended(); });
-        if (queue.next >= queue.fed || stop.stop_requested())
-            return -1;
-        ++queue.running;
-        return queue.next++;
+    const auto startable = [&] { return queue.next < queue.fed && !stop.stop_requested(); };
+    const auto room = [&] {
+        return !queue.fedAll && !stop.stop_requested() && queue.fed < queue.handed + ahead;
     };
-    const auto workerLoop = [&] {
-        for (int item = take(); item >= 0; item = take()) {
-            work(item);
-            std::lock_guard lock(queue.mutex);
-            finished(item) = true;
-            --queue.running;
-            queue.changed.notify_all();
-        }
-    };
-
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (int i = 0; i < jobs_; ++i) {
-        workers.emplace_back(QThread::create(workerLoop));
-        workers.back()->start();
-    }
-    // Stopping wakes the workers waiting for an item, so that they can end.
-    std::stop_callback wake(stop, [&] {
-        std::lock_guard lock(queue.mutex);
-        queue.changed.notify_all();
-    });
-    std::unique_lock lock(queue.mutex);
-    const auto room = [&] { return !ended() && queue.fed < queue.handed + ahead; };
     const auto handable = [&] { return queue.handed < queue.next && finished(queue.handed); };
     // Every item that will start has started and ended.
     const auto over = [&] {
         return queue.running == 0 &&
                (stop.stop_requested() || (queue.fedAll && queue.next >= queue.fed));
     };
+    // Runs the next item; returns with the lock held again.
+    const auto runNext = [&](std::unique_lock<std::mutex>& lock) {
+        const int item = queue.next++;
+        ++queue.running;
+        lock.unlock();
+        work(item);
+        lock.lock();
+        finished(item) = true;
+        --queue.running;
+    };
+    // The threads wake each other only when one of them waits: a run of
+    // short items passes without a single wake-up.
+    const auto workerLoop = [&] {
+        std::unique_lock lock(queue.mutex);
+        for (;;) {
+            ++queue.idleWorkers;
+            queue.changed.wait(
+                lock, [&] { return startable() || queue.fedAll || stop.stop_requested(); });
+            --queue.idleWorkers;
+            if (!startable())
+                return;
+            runNext(lock);
+            if (queue.callerWaits)
+                queue.changed.notify_all();
+        }
+    };
+
+    // The calling thread is one of the jobs: between hand-overs it feeds and
+    // takes items itself.
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 1; i < jobs_; ++i) {
+        workers.emplace_back(QThread::create(workerLoop));
+        workers.back()->start();
+    }
+    std::stop_callback wake(stop, [&] {
+        std::lock_guard lock(queue.mutex);
+        queue.changed.notify_all();
+    });
+    std::unique_lock lock(queue.mutex);
     for (;;) {
         while (room()) {
             const int item = queue.fed;
@@ -94,9 +107,9 @@ void JobPool::run(const Feed& feed, const Work& work, const Done& done, std::sto
                 ++queue.fed;
             else
                 queue.fedAll = true;
-            queue.changed.notify_all();
+            if (queue.idleWorkers > 0)
+                queue.changed.notify_all();
         }
-        queue.changed.wait(lock, [&] { return handable() || room() || over(); });
         if (handable()) {
             const int item = queue.handed;
             finished(item) = false;
@@ -104,10 +117,17 @@ void JobPool::run(const Feed& feed, const Work& work, const Done& done, std::sto
             done(item);
             lock.lock();
             ++queue.handed;
+        } else if (startable()) {
+            runNext(lock);
         } else if (over()) {
             break;
+        } else {
+            queue.callerWaits = true;
+            queue.changed.wait(lock, [&] { return handable() || room() || over(); });
+            queue.callerWaits = false;
         }
     }
+    queue.changed.notify_all(); // the workers waiting for an item end
     lock.unlock();
     for (auto& worker : workers)
         worker->wait();

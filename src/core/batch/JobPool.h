@@ -3,12 +3,13 @@
 #include <functional>
 #include <stop_token>
 
-// Runs numbered items on up to `jobs` threads of its own and hands each
-// item's end to the calling thread in item order, as soon as it and every
-// item before it are done. Each worker is a QThread, so an item may drive
-// QObjects through a local QEventLoop. At most capacity() items are between
-// the first one not handed over and the last one fed, so memory stays flat
-// however many items there are and however long one of them takes.
+// Runs numbered items on up to `jobs` threads, the calling thread and
+// `jobs` - 1 of its own, and hands each item's end to the calling thread in
+// item order, as soon as it and every item before it are done and the calling
+// thread is not running an item itself. Each worker is a QThread, so an item
+// may drive QObjects through a local QEventLoop wherever it runs. At most capacity() items are
+// between the first one not handed over and the last one fed, so memory stays flat however many
+// items there are and however long one of them takes.
 class JobPool {
   public:
     using Work = std::function<void(int item)>; // on a worker thread

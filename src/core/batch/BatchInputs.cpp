@@ -82,6 +82,8 @@ class BatchInputs::Collector {
                 throw BatchUsageError(
                     QStringLiteral("\"%1\" is a folder; -r takes the files in it.").arg(path));
             named_.push_back({path, status});
+            if (status.kind == FileStatus::Kind::Folder)
+                roots_.append(QFileInfo(path).canonicalFilePath());
         }
     }
 
@@ -168,23 +170,48 @@ class BatchInputs::Collector {
         return joined(lastCanonicalFolder_, info.fileName());
     }
 
+    bool passesGlobs(const BatchInput& input) const {
+        return (includes_.isEmpty() || anyMatches(includes_, input)) &&
+               !anyMatches(excludes_, input);
+    }
+
+    // Whether the walk of a folder named takes the file at `identity` where it lies.
+    bool walkTakes(const QString& identity) const {
+        for (const QString& root : roots_) {
+            const QString below = root.endsWith('/') ? root : root + '/';
+            if (identity.startsWith(below) && passesGlobs({{}, {}, identity.mid(below.size()), {}}))
+                return true;
+        }
+        return false;
+    }
+
+    // A file is reached twice only through a link or by two paths named. A
+    // link to a file that a walk takes where it lies is passed over, so a walk
+    // of one folder remembers nothing but the targets of the other links.
     bool taken(const Candidate& candidate) {
         const BatchInput& input = candidate.input;
-        if (!includes_.isEmpty() && !anyMatches(includes_, input))
+        if (!passesGlobs(input))
             return false;
-        if (anyMatches(excludes_, input))
+        const bool link = input.status.link;
+        if (link && walkTakes(candidate.identity))
             return false;
+        return ((!link && named_.size() == 1) || firstTime(candidate.identity)) &&
+               shard_.takes(input.key);
+    }
+
+    bool firstTime(const QString& identity) {
         // A digest stands for the path: a million paths would hold hundreds of megabytes.
         const QByteArray digest =
-            QCryptographicHash::hash(candidate.identity.toUtf8(), QCryptographicHash::Md5);
+            QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Md5);
         Digest key;
         std::memcpy(&key, digest.constData(), sizeof key);
-        return seen_.insert(key).second && shard_.takes(input.key);
+        return seen_.insert(key).second;
     }
 
     const Shard shard_;
     const QByteArrayList includes_, excludes_;
     std::vector<Named> named_;
+    QStringList roots_; // the canonical paths of the folders named
     std::size_t nextNamed_ = 0;
     std::vector<Folder> folders_;
     QString lastFolder_, lastCanonicalFolder_;

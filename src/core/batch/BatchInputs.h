@@ -44,9 +44,11 @@ class Shard;
 // files in name order, its subfolders' after them), each file once, however
 // often it was reached, and only those `shard` takes (each file counted before
 // the shard is cut, so that every shard sees the same files). Symbolic links
-// to folders are not followed. A named path that does not exist is kept, so
-// that the command reports it. Memory holds the paths named, the folders
-// being walked and a digest per file, never the inputs handed out.
+// to folders are not followed, and a link to a file that the walk of a folder
+// named takes is passed over: the file is taken where it lies. A named path
+// that does not exist is kept, so that the command reports it. Memory holds
+// the paths named, the folders being walked and a digest per link to a file
+// (per file when several paths are named), never the inputs handed out.
 class BatchInputs {
   public:
     // Reads the list and looks at every path named before handing anything

@@ -35,7 +35,7 @@ struct BatchInput {
     QString path;
     QString relativeDir;
     QString key;
-    FileStatus status;
+    FileStatus status = {};
 };
 
 class Shard;

@@ -39,39 +39,40 @@ QString plainDetails(const Mp3Info& info) {
            TagJson::plainTags(info);
 }
 
-ItemOutcome describe(const QString& path) {
+// The details of one file, for a person or (`json`) for a program.
+ItemOutcome describe(const Item& item, bool json) {
     Mp3Info info;
     try {
-        info.openFile(path);
+        info.openFile(item.path, item.status);
     } catch (const ComponentError& e) {
         return ItemOutcome::failed(ExitCode::BadInput, e.reason());
     }
-    QJsonObject json{{"type", "file"},
-                     {"layer", info.layer()},
-                     {"bitrate", info.bitRate()},
-                     {"vbr", info.vbr()},
-                     {"sampleRate", info.sampleFrequency()},
-                     {"mode", modeName(info.mode())},
-                     {"seconds", double(qRound64(info.seconds() * 1000)) / 1000},
-                     {"crc", info.errorProtected()},
-                     {"copyright", info.copyrighted()},
-                     {"original", info.original()},
-                     {"private", info.privateBit()}};
-    TagJson::addTags(json, info);
-    return ItemOutcome::done(json, plainDetails(info));
+    QJsonObject record{{"type", "file"},
+                       {"layer", info.layer()},
+                       {"bitrate", info.bitRate()},
+                       {"vbr", info.vbr()},
+                       {"sampleRate", info.sampleFrequency()},
+                       {"mode", modeName(info.mode())},
+                       {"seconds", double(qRound64(info.seconds() * 1000)) / 1000},
+                       {"crc", info.errorProtected()},
+                       {"copyright", info.copyrighted()},
+                       {"original", info.original()},
+                       {"private", info.privateBit()}};
+    TagJson::addTags(record, info);
+    return ItemOutcome::done(record, json ? QString() : plainDetails(info));
 }
 
 } // namespace
 
 void addInfoCommands(CommandSet& commands, CLI::App&) {
     auto inputs = std::make_shared<InputOptions>();
-    CLI::App* info =
-        commands.addCommand(nullptr, "info", "Show the MPEG details and the tags of MP3 files",
-                            [inputs](Console& console) {
-                                return ItemRunner(console).run(
-                                    *inputs, [](const Item& item, const ItemRunner::Progress&) {
-                                        return describe(item.path);
-                                    });
-                            });
+    CLI::App* info = commands.addCommand(
+        nullptr, "info", "Show the MPEG details and the tags of MP3 files",
+        [inputs](Console& console) {
+            return ItemRunner(console).run(
+                *inputs, [json = console.json()](const Item& item, const ItemRunner::Progress&) {
+                    return describe(item, json);
+                });
+        });
     addInputOptions(info, *inputs, "MP3 files");
 }

@@ -25,8 +25,8 @@ QStringList qStrings(const std::vector<std::string>& texts) {
     return list;
 }
 
-// The inputs named, collected and cut down to this run's shard.
-QList<BatchInput> selectInputs(const InputOptions& options) {
+// The inputs named and this run's shard of them, found one at a time.
+std::unique_ptr<BatchInputs> selectInputs(const InputOptions& options) {
     if (options.files.empty() && options.filesFrom.empty())
         throw BatchUsageError(
             QStringLiteral("No input given: name files, or list them with --files-from."));
@@ -36,12 +36,9 @@ QList<BatchInput> selectInputs(const InputOptions& options) {
                                    options.nullSeparated,
                                    qStrings(options.includes),
                                    qStrings(options.excludes)};
-    QList<BatchInput> inputs = collectInputs(selection);
-    if (!options.shard.empty()) {
-        const Shard shard(QString::fromStdString(options.shard));
-        inputs.removeIf([&](const BatchInput& input) { return !shard.takes(input.key); });
-    }
-    return inputs;
+    const Shard shard =
+        options.shard.empty() ? Shard() : Shard(QString::fromStdString(options.shard));
+    return std::make_unique<BatchInputs>(selection, shard);
 }
 
 QString besideOrBelow(const BatchInput& input, const OutputOptions& outputs,
@@ -106,7 +103,7 @@ bool blockedByExisting(const Item& item, OutputOptions::OnExist onExist) {
 
 ItemOutcome runOne(const Item& item, const ItemRunner::Work& work, Console& console) {
     try {
-        requireRegularFile(item.path);
+        requireRegularFile(item.path, item.status);
         QElapsedTimer clock;
         clock.start();
         const auto progress = [&](double fraction) {
@@ -126,7 +123,11 @@ ItemOutcome runOne(const Item& item, const ItemRunner::Work& work, Console& cons
 } // namespace
 
 struct ItemRunner::Batch {
+    // The items named before any runs (when outputs are named, or a command
+    // sees them all); otherwise `stream` finds them as they are run.
     QList<Item> items;
+    std::unique_ptr<BatchInputs> stream;
+    qsizetype nextItem = 0;
     OutputOptions::OnExist onExist = OutputOptions::OnExist::Overwrite;
     bool makeFolders =
         false; // the folders below --out-dir that the inputs' tree or a template names
@@ -142,6 +143,15 @@ struct ItemRunner::Batch {
         manifest->append({item.path, FileStamp::of(item.path), item.output, status,
                           done && !item.output.isEmpty() ? sha256Of(item.output) : QString(), error,
                           started ? FileStamp::of(item.output) : FileStamp{}});
+    }
+
+    std::optional<Item> next() {
+        if (!stream)
+            return nextItem < items.size() ? std::optional(items[nextItem++]) : std::nullopt;
+        std::optional<BatchInput> input = stream->next();
+        if (!input)
+            return std::nullopt;
+        return Item{input->path, {}, 1, input->status};
     }
 
     // What --resume and --on-exist make of an item before it runs: nothing
@@ -264,20 +274,29 @@ ExitCode ItemRunner::runBatch(const InputOptions& inputs, const OutputOptions* o
     Batch batch;
     batch.pool = std::make_unique<JobPool>(inputs.jobs);
     try {
-        const QList<BatchInput> found = selectInputs(inputs);
-        QStringList names(found.size());
-        if (outputs) {
-            names = outputNames(found, *outputs, suffix, *batch.pool);
-            if (Interrupt::requested())
-                return ExitCode::Interrupted;
-            refuseCollisions(found, names);
-            batch.onExist = outputs->onExist;
-            batch.makeFolders = !outputs->outDir.empty();
-        }
-        const int jobs = batch.pool->jobs();
-        for (qsizetype i = 0; i < found.size(); ++i) {
-            const int left = int(std::min<qsizetype>(jobs, found.size() - i));
-            batch.items.append({found[i].path, names[i], std::max(1, jobs / left)});
+        batch.stream = selectInputs(inputs);
+        // Without outputs to check against each other, the inputs stream
+        // through the pool and memory does not grow with their number.
+        if (outputs || prepare_) {
+            QList<BatchInput> found;
+            while (std::optional<BatchInput> input = batch.stream->next())
+                found.append(std::move(*input));
+            batch.stream.reset();
+            QStringList names(found.size());
+            if (outputs) {
+                names = outputNames(found, *outputs, suffix, *batch.pool);
+                if (Interrupt::requested())
+                    return ExitCode::Interrupted;
+                refuseCollisions(found, names);
+                batch.onExist = outputs->onExist;
+                batch.makeFolders = !outputs->outDir.empty();
+            }
+            const int jobs = batch.pool->jobs();
+            for (qsizetype i = 0; i < found.size(); ++i) {
+                const int left = int(std::min<qsizetype>(jobs, found.size() - i));
+                batch.items.append(
+                    {found[i].path, names[i], std::max(1, jobs / left), found[i].status});
+            }
         }
         const QString manifest = QString::fromStdString(inputs.manifest);
         if (inputs.resume)
@@ -297,18 +316,18 @@ ExitCode ItemRunner::runBatch(const InputOptions& inputs, const OutputOptions* o
     return inputs.plan ? printPlan(batch) : runItems(batch, work);
 }
 
-ExitCode ItemRunner::printPlan(const Batch& batch) {
-    for (const Item& item : batch.items) {
-        const bool finished = batch.finished && batch.finished->verdict(item.path, item.output) !=
+ExitCode ItemRunner::printPlan(Batch& batch) {
+    while (const std::optional<Item> item = batch.next()) {
+        const bool finished = batch.finished && batch.finished->verdict(item->path, item->output) !=
                                                     ManifestIndex::Verdict::Run;
-        const bool blocked = blockedByExisting(item, batch.onExist);
+        const bool blocked = blockedByExisting(*item, batch.onExist);
         const QString action =
             finished || (blocked && batch.onExist == OutputOptions::OnExist::Skip)
                 ? QStringLiteral("skip")
                 : (blocked ? QStringLiteral("fail") : QStringLiteral("run"));
-        QJsonObject json{{"type", "plan"}, {"path", item.path}, {"action", action}};
-        json.insert("output", item.output.isEmpty() ? QJsonValue() : QJsonValue(item.output));
-        QString plain = item.output.isEmpty() ? item.path : item.path + " -> " + item.output;
+        QJsonObject json{{"type", "plan"}, {"path", item->path}, {"action", action}};
+        json.insert("output", item->output.isEmpty() ? QJsonValue() : QJsonValue(item->output));
+        QString plain = item->output.isEmpty() ? item->path : item->path + " -> " + item->output;
         if (action != QLatin1String("run"))
             plain += QStringLiteral(" (%1)").arg(action);
         console_.record(json, plain);
@@ -319,20 +338,31 @@ ExitCode ItemRunner::printPlan(const Batch& batch) {
 ExitCode ItemRunner::runItems(Batch& batch, const Work& work) {
     QElapsedTimer clock;
     clock.start();
-    const QList<Item>& items = batch.items;
-    std::vector<std::unique_ptr<ItemOutcome>> outcomes(std::size_t(items.size()));
+    // A ring of the items between the first not yet reported and the last found.
+    const std::size_t ringSize = std::size_t(batch.pool->capacity());
+    std::vector<Item> items(ringSize);
+    std::vector<std::unique_ptr<ItemOutcome>> outcomes(ringSize);
+    int count = 0;
     batch.pool->run(
-        int(items.size()),
         [&](int i) {
-            outcomes[std::size_t(i)] =
-                std::make_unique<ItemOutcome>(batch.process(items[i], work, console_));
+            std::optional<Item> item = batch.next();
+            if (item)
+                items[std::size_t(i) % ringSize] = std::move(*item);
+            count += item ? 1 : 0;
+            return item.has_value();
         },
         [&](int i) {
-            report(items[i], *outcomes[std::size_t(i)]);
-            outcomes[std::size_t(i)].reset();
+            const std::size_t slot = std::size_t(i) % ringSize;
+            outcomes[slot] =
+                std::make_unique<ItemOutcome>(batch.process(items[slot], work, console_));
+        },
+        [&](int i) {
+            const std::size_t slot = std::size_t(i) % ringSize;
+            report(items[slot], *outcomes[slot]);
+            outcomes[slot].reset();
         },
         Interrupt::token());
-    if (items.size() > 1) {
+    if (count > 1) {
         const double seconds = clock.elapsed() / 1000.0;
         console_.record({{"type", "summary"},
                          {"done", done_},

@@ -2,6 +2,7 @@
 
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "core/RegularFile.h"
 
 #include <CLI/CLI.hpp>
 #include <QJsonObject>
@@ -49,8 +50,9 @@ void addTemplateOption(CLI::App* command, OutputOptions& outputs);
 // One input as the work sees it.
 struct Item {
     QString path;
-    QString output; // the file to write, when the command writes one per input
-    int cores = 1;  // the cores this item may use: more when fewer items than jobs are left
+    QString output;    // the file to write, when the command writes one per input
+    int cores = 1;     // the cores this item may use: more when fewer items than jobs are left
+    FileStatus status; // of the input, as it was found
 };
 
 // What the work on one input produced: the records to print (in input order,
@@ -113,7 +115,7 @@ class ItemRunner {
     struct Batch;
     ExitCode runBatch(const InputOptions& inputs, const OutputOptions* outputs,
                       const QString& suffix, const Work& work);
-    ExitCode printPlan(const Batch& batch);
+    ExitCode printPlan(Batch& batch);
     ExitCode runItems(Batch& batch, const Work& work);
     void report(const Item& item, const ItemOutcome& outcome);
     ExitCode usage(const QString& message);

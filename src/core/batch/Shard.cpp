@@ -36,5 +36,5 @@ Shard::Shard(const QString& text) {
 }
 
 bool Shard::takes(const QString& key) const {
-    return int(stableHash(key) % std::uint64_t(count_)) + 1 == index_;
+    return whole() || int(stableHash(key) % std::uint64_t(count_)) + 1 == index_;
 }

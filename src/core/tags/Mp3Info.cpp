@@ -2,6 +2,7 @@
 
 #include "core/ComponentError.h"
 #include "core/RegularFile.h"
+#include "core/tags/EndsOfFile.h"
 #include "core/tags/Genres.h"
 #include "core/tags/Id3v2Tag.h"
 #include "core/tags/MpegAudio.h"
@@ -23,24 +24,24 @@ QString quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
-// `path` open for reading, refused before it is opened when it is no regular
-// file, so that a pipe or a device cannot block the reader.
-std::unique_ptr<QFile> openForReading(const QString& path) {
+// `path` open for reading, refused before it is opened when `status` says it
+// is no regular file, so that a pipe or a device cannot block the reader.
+std::unique_ptr<EndsOfFile> openForReading(const QString& path, const FileStatus& status) {
     if (path.isEmpty())
         throw ComponentError(QStringLiteral("No MP3 file was named."));
-    requireRegularFile(path);
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
+    requireRegularFile(path, status);
+    auto file = std::make_unique<EndsOfFile>(path, status.size);
+    if (!file->openForReading())
         throw ComponentError(QStringLiteral("The file %1 cannot be read: %2")
                                  .arg(quoted(path), file->errorString()));
     return file;
 }
 
-MpegAudio requireMpegAudio(QFile& file) {
+MpegAudio requireMpegAudio(QIODevice& file, const QString& path) {
     if (const std::optional<MpegAudio> audio = findMpegAudio(file))
         return *audio;
     throw ComponentError(QStringLiteral("The file %1 is not an MP3 file: it holds no MPEG audio.")
-                             .arg(quoted(file.fileName())));
+                             .arg(quoted(path)));
 }
 
 // A number of 1 or more ASCII digits no larger than `maximum`.
@@ -147,7 +148,7 @@ void writeLongComment(const QString& path, QByteArray& tag, const QString& comme
 }
 
 // The ID3v1 tag that ends `file`, if there is one.
-std::optional<Mp3Info::Tag> readId3v1(QFile& file) {
+std::optional<Mp3Info::Tag> readId3v1(QIODevice& file) {
     if (file.size() < Id3v1Size || !file.seek(file.size() - Id3v1Size))
         return std::nullopt;
     const QByteArray tag = file.read(Id3v1Size);
@@ -286,14 +287,21 @@ void Mp3Info::resetFile() {
     path_.clear();
     tag_ = {};
     loaded_ = {};
+    id3v1_.reset();
+    id3v2_.reset();
+    id3v2Version_ = 0;
     header_ = {};
 }
 
 void Mp3Info::openFile(const QString& path) {
+    openFile(path, FileStatus::of(path));
+}
+
+void Mp3Info::openFile(const QString& path, const FileStatus& status) {
     resetFile();
     path_ = path;
-    const auto file = openForReading(path);
-    const MpegAudio audio = requireMpegAudio(*file);
+    const auto file = openForReading(path, status);
+    const MpegAudio audio = requireMpegAudio(*file, path);
     id3v1_ = readId3v1(*file);
     if (const std::optional<Id3v2Tag> id3v2 = Id3v2Tag::read(*file)) {
         id3v2_ = readId3v2(*id3v2);
@@ -363,8 +371,8 @@ QString Mp3Info::genreName(short number) const {
 void Mp3Info::requireOpenMp3() const {
     if (path_.isEmpty())
         throw ComponentError(QStringLiteral("No MP3 file is open to write the tag to."));
-    const auto file = openForReading(path_);
-    requireMpegAudio(*file); // never append a tag to a file that is not an MP3
+    const auto file = openForReading(path_, FileStatus::of(path_));
+    requireMpegAudio(*file, path_); // never append a tag to a file that is not an MP3
 }
 
 QList<Mp3Info::TextField> Mp3Info::writeTag(const QList<Field>& intoId3v2, bool addId3v2) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RegularFile.h"
 #include "core/tags/MpegAudio.h"
 
 #include <QList>
@@ -36,6 +37,8 @@ class Mp3Info {
     // path stays the current file even when reading fails, so that a later
     // writeTag() reports why that file cannot be written.
     void openFile(const QString& path);
+    // The same for a path just looked at.
+    void openFile(const QString& path, const FileStatus& status);
     const QString& path() const { return path_; }
 
     QString artist() const { return tag_.artist; }

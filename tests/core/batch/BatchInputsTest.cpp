@@ -17,6 +17,8 @@ class BatchInputsTest : public QObject {
     void recursiveWalkTakesEveryFileOnceLikeFind();
     void folderFilesComeInNameOrderBeforeSubfolders();
     void folderWithoutRecursiveIsRefused();
+    void linkedFileIsTakenWhereItLies_data();
+    void linkedFileIsTakenWhereItLies();
     void listsSplitOnNewlinesOrNuls_data();
     void listsSplitOnNewlinesOrNuls();
     void includeAndExclude_data();
@@ -90,6 +92,39 @@ void BatchInputsTest::folderWithoutRecursiveIsRefused() {
     InputSelection selection;
     selection.paths = {tree("plain.mp3"), tree("sub")};
     QVERIFY_THROWS_EXCEPTION(BatchUsageError, collectInputs(selection));
+}
+
+void BatchInputsTest::linkedFileIsTakenWhereItLies_data() {
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QStringList>("keys");
+    // "a first.mp3" comes before the file it links to; two links share a
+    // target outside the walk, which is taken once, by the first.
+    QTest::newRow("one folder") << QStringList{"walk"} << QStringList{"b.mp3", "in/song.mp3"};
+    QTest::newRow("a folder named again inside it")
+        << QStringList{"walk", "walk/in"} << QStringList{"b.mp3", "in/song.mp3"};
+    QTest::newRow("the link named alone")
+        << QStringList{"walk/a first.mp3"} << QStringList{"walk/a first.mp3"};
+}
+
+void BatchInputsTest::linkedFileIsTakenWhereItLies() {
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, keys);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("walk/in"));
+    writeBytes(dir.filePath("walk/in/song.mp3"), "song");
+    writeBytes(dir.filePath("far.mp3"), "far");
+    QVERIFY(QFile::link(dir.filePath("walk/in/song.mp3"), dir.filePath("walk/a first.mp3")));
+    QVERIFY(QFile::link(dir.filePath("far.mp3"), dir.filePath("walk/b.mp3")));
+    QVERIFY(QFile::link(dir.filePath("far.mp3"), dir.filePath("walk/c.mp3")));
+    InputSelection selection;
+    for (const QString& path : named)
+        selection.paths.append(dir.filePath(path));
+    selection.recursive = true;
+    QStringList got;
+    for (const BatchInput& input : collectInputs(selection))
+        got.append(input.key.startsWith('/') ? QDir(dir.path()).relativeFilePath(input.key)
+                                             : input.key);
+    QCOMPARE(got, keys);
 }
 
 void BatchInputsTest::listsSplitOnNewlinesOrNuls_data() {

@@ -14,6 +14,7 @@ class JobPoolTest : public QObject {
     Q_OBJECT
   private slots:
     void handsOverInOrderWhileRunningAtOnce();
+    void feedsNoFurtherAheadThanItsCapacity();
     void itemsMayRunAnEventLoop();
     void stopStartsNothingMoreAndHandsOverWhatRan();
 };
@@ -44,6 +45,38 @@ void JobPoolTest::handsOverInOrderWhileRunningAtOnce() {
     QCOMPARE(handed, expected);
     QVERIFY(std::all_of(runs.begin(), runs.end(), [](int n) { return n == 1; }));
     QCOMPARE(mostAtOnce.load(), 2);
+}
+
+void JobPoolTest::feedsNoFurtherAheadThanItsCapacity() {
+    // Items kept in a ring of capacity() slots, as a caller streaming its
+    // inputs keeps them: a slot is never refilled before its item is handed over.
+    JobPool pool(2);
+    const int count = 20 * pool.capacity() + 3;
+    std::vector<int> ring(std::size_t(pool.capacity()), -1);
+    int handed = 0, fedAhead = 0;
+    QList<int> results;
+    pool.run(
+        [&](int item) {
+            if (item == count)
+                return false;
+            fedAhead = std::max(fedAhead, item - handed);
+            ring[std::size_t(item % pool.capacity())] = item;
+            return true;
+        },
+        [&](int item) {
+            auto& slot = ring[std::size_t(item % pool.capacity())];
+            if (item % 7 == 0)
+                QThread::usleep(200); // some items lag behind the others
+            slot = slot * 2;
+        },
+        [&](int item) {
+            results.append(ring[std::size_t(item % pool.capacity())]);
+            handed = item + 1;
+        });
+    QCOMPARE(results.size(), count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(results[i], 2 * i);
+    QVERIFY(fedAhead < pool.capacity());
 }
 
 void JobPoolTest::itemsMayRunAnEventLoop() {

@@ -634,6 +634,12 @@ void Mp3InfoTest::fileWithoutId3v1ShowsItsId3v2Tag() {
     QCOMPARE(withoutId3v1(after), before);
     QCOMPARE(runToolOrThrow("mp3info", {"-p", "%a|%l|%t|%y|%c|%g", path}),
              QByteArray("V2 Artist|V2 Album|V2 Title|1999|V2 Comment|Pop"));
+
+    // The next file opened shows none of this one's tags.
+    info.openFile(fixtures_.mp3("untagged.mp3"));
+    QVERIFY(!info.id3v1Tag());
+    QVERIFY(!info.id3v2Tag());
+    QCOMPARE(info.id3v2Version(), 0);
 }
 
 void Mp3InfoTest::id3v2GenreText_data() {

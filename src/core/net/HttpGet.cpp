@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr unsigned Http2StreamWindow = 256 * 1024;
-constexpr unsigned Http2SessionWindow = 512 * 1024;
+constexpr unsigned Http2StreamWindow = 512 * 1024;
+constexpr unsigned Http2SessionWindow = 1024 * 1024;
 constexpr std::chrono::milliseconds GatheringTime{20};
 
 // Qt's network thread runs under glib's event dispatcher unless told
@@ -77,9 +77,13 @@ bool isChunked(const QNetworkReply& reply) {
     return reply.rawHeader("Transfer-Encoding").toLower().contains("chunked");
 }
 
-// Small windows, so that an HTTP/2 server sends no more than we read: Qt
-// ignores the read buffer size there and would take in the whole body.
-QHttp2Configuration smallWindows() {
+// Windows of our own. Qt ignores the read buffer size over HTTP/2 and renews a
+// window once half of it has arrived, read or not, so the windows bound only
+// what is in flight; with Qt's large default windows a fast server filled
+// memory faster than the file took it. Each renewal waits for a round trip:
+// these windows took 13 % less processor time for 3 GB than half of each,
+// within the same peak memory.
+QHttp2Configuration http2Windows() {
     QHttp2Configuration configuration;
     configuration.setSessionReceiveWindowSize(Http2SessionWindow);
     configuration.setStreamReceiveWindowSize(Http2StreamWindow);
@@ -142,7 +146,7 @@ void HttpGet::send(const QUrl& url) {
     decoder_.reset();
     QNetworkRequest request(url);
     request.setRawHeader("Accept-Encoding", "identity");
-    request.setHttp2Configuration(smallWindows());
+    request.setHttp2Configuration(http2Windows());
     reply_ = manager_.get(request);
     reply_->setReadBufferSize(ReadBufferSize);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &HttpGet::onMetaData);

@@ -14,7 +14,7 @@ constexpr std::chrono::milliseconds GatheringTime{20};
 // Qt's network thread runs under glib's event dispatcher unless told
 // otherwise, and glib wakes a thread with a system call for each event posted
 // to it. Qt's TLS socket posts one to its own thread for every 4 KiB that it
-// decrypts, about a third of the processor time of an https download. Qt's
+// decrypts, a fifth to a quarter of the processor time of a download. Qt's
 // own dispatcher wakes a thread once for all the events waiting, so threads
 // other than the main one (which a window may need on glib) get that one.
 // Set before main(), while there is no other thread; a user's setting wins.

@@ -18,8 +18,8 @@ packages=(
   # outside checks used by the tests and benchmarks
   mpg123 lame mp3info id3v2 mp3val sox cd-paranoia bchunk cdrdao libcdio-utils python3-mutagen
   python3-libdiscid whipper parallel
-  # test certificates for https; the download benchmark's reference
-  openssl curl
+  # test certificates for https; the download benchmark's reference and its server
+  openssl curl nginx-light
   # real-window smoke test and accessibility check
   xvfb xauth xdotool python3-xlib at-spi2-core python3-pyatspi dbus-x11 imagemagick
 )

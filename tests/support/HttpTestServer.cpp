@@ -385,21 +385,21 @@ TestCertificate::TestCertificate() {
     runToolOrThrow(QStringLiteral("openssl"),
                    {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                     "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                    "subjectAltName=IP:127.0.0.1", "-keyout", folder_.filePath("key.pem"), "-out",
-                    folder_.filePath("cert.pem")});
+                    "subjectAltName=IP:127.0.0.1", "-keyout", keyFile(), "-out",
+                    certificateFile()});
 }
 
 QSslConfiguration TestCertificate::serverConfiguration() const {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate(readBytes(folder_.filePath("cert.pem"))));
-    tls.setPrivateKey(QSslKey(readBytes(folder_.filePath("key.pem")), QSsl::Ec));
+    tls.setLocalCertificate(QSslCertificate(readBytes(certificateFile())));
+    tls.setPrivateKey(QSslKey(readBytes(keyFile()), QSsl::Ec));
     return tls;
 }
 
 TestCertificate::Trust::Trust(const TestCertificate& certificate)
     : saved(QSslConfiguration::defaultConfiguration()) {
     QSslConfiguration trusting = saved;
-    trusting.addCaCertificate(QSslCertificate(readBytes(certificate.folder_.filePath("cert.pem"))));
+    trusting.addCaCertificate(QSslCertificate(readBytes(certificate.certificateFile())));
     QSslConfiguration::setDefaultConfiguration(trusting);
 }
 

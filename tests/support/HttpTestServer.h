@@ -111,6 +111,8 @@ class TestCertificate {
     QSslConfiguration serverConfiguration() const;
     // The certificate as a PEM file, for outside clients (curl --cacert).
     QString certificateFile() const { return folder_.filePath(QStringLiteral("cert.pem")); }
+    // Its private key as a PEM file, for outside servers.
+    QString keyFile() const { return folder_.filePath(QStringLiteral("key.pem")); }
     // While it lives, clients in this process trust the certificate as well as
     // the system's authorities.
     struct Trust {

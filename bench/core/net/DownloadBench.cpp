@@ -1,41 +1,34 @@
-// Downloading a 200 MB file from loopback servers through the real
+// Downloading a 200 MB file from nginx on loopback through the real
 // downloader, against `curl -o` from the same server in the same run: over
-// http (a sendfile server), and over https with the tests' TLS server, once
-// over HTTP/1.1 and once over HTTP/2. Each download is a whole process (this
-// program runs itself for ours), timed from spawn to exit, best of five taken
-// in turns. Ours flushes the file to disk before it takes its name, so curl is
-// also shown with that flush added. Then the peak memory of each, measured by
-// a small wrapper process.
+// http, and over https once over HTTP/1.1 and once over HTTP/2. Each download
+// is a whole process (this program runs itself for ours), timed from spawn to
+// exit, best of five taken in turns. Ours flushes the file to disk before it
+// takes its name, so curl is also shown with that flush added. nginx's log
+// shows that both clients got the same protocol, TLS version and cipher. Then
+// the peak memory of each, measured by a small wrapper process.
 #include "BenchMain.h"
+#include "ProcessTiming.h"
 #include "core/net/FSProgDL.h"
 #include "support/HttpTestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
-#include <arpa/inet.h>
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <future>
-#include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/sendfile.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -44,51 +37,26 @@ extern char** environ;
 namespace {
 constexpr int Runs = 5;
 
-void require(bool condition, const std::string& what) {
+void require(bool condition, const QString& what) {
     if (!condition)
-        throw std::runtime_error(what);
+        throw std::runtime_error(what.toStdString());
 }
 
-std::vector<char*> argvOf(std::vector<std::string>& command) {
+struct Arguments {
+    explicit Arguments(const QStringList& command) {
+        for (const QString& argument : command)
+            bytes.push_back(argument.toLocal8Bit());
+        for (QByteArray& argument : bytes)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+    }
+    std::vector<QByteArray> bytes;
     std::vector<char*> argv;
-    for (std::string& argument : command)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-struct Usage {
-    double wall = 1e300; // seconds
-    double cpu = 1e300;  // seconds, user and system
 };
 
-Usage best(Usage a, Usage b) {
-    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
-}
-
-// Runs `command` to its end, its output to /dev/null, and times it.
-Usage usageOf(std::vector<std::string> command) {
-    std::vector<char*> argv = argvOf(command);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    require(spawned == 0, "cannot run " + command[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    require(WIFEXITED(status) && WEXITSTATUS(status) == 0, command[0] + " failed");
-    const auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {double(timer.nsecsElapsed()) / 1e9, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
-}
-
 // Wrapper mode: runs the command and prints its peak resident memory in KiB.
-// A child's peak includes what it held before exec, so the wrapper is a fresh
-// process that has done nothing yet.
+// A spawned child's peak includes what its parent held, so the wrapper is a
+// fresh process that has done nothing yet.
 int peakOf(char** command) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -104,26 +72,26 @@ int peakOf(char** command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-double peakMb(const std::string& self, std::vector<std::string> command) {
-    command.insert(command.begin(), {self, "--peak-of"});
-    std::vector<char*> argv = argvOf(command);
+double peakMb(const QStringList& command) {
+    Arguments wrapped(QStringList{QCoreApplication::applicationFilePath(), "--peak-of"} + command);
     int pipeEnds[2];
     require(pipe(pipeEnds) == 0, "no pipe");
     posix_spawn_file_actions_t toPipe;
     posix_spawn_file_actions_init(&toPipe);
     posix_spawn_file_actions_adddup2(&toPipe, pipeEnds[1], STDOUT_FILENO);
     pid_t pid = 0;
-    require(posix_spawn(&pid, argv[0], &toPipe, nullptr, argv.data(), environ) == 0,
-            "cannot run the wrapper");
+    const int spawned =
+        posix_spawn(&pid, wrapped.argv[0], &toPipe, nullptr, wrapped.argv.data(), environ);
     posix_spawn_file_actions_destroy(&toPipe);
     close(pipeEnds[1]);
+    require(spawned == 0, "cannot run the wrapper");
     char text[64] = {};
     const ssize_t length = read(pipeEnds[0], text, sizeof text - 1);
     close(pipeEnds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     require(length > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0,
-            command[2] + " failed under the wrapper");
+            command.first() + " failed under the wrapper");
     return std::stod(text) / 1024;
 }
 
@@ -146,76 +114,135 @@ int downloadOnce(const QString& address, const QString& target, const QString& t
     return QCoreApplication::exec();
 }
 
-// Serves `path` to every request on 127.0.0.1 with sendfile, one connection
-// at a time, until the process ends.
-class FileServer {
+// A loopback port that is free now, for nginx's configuration.
+quint16 freePort() {
+    QTcpServer probe;
+    require(probe.listen(QHostAddress::LocalHost), "no free loopback port");
+    return probe.serverPort();
+}
+
+bool accepts(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(100);
+}
+
+// nginx serving `folder` on three loopback ports, plain http, https with
+// HTTP/1.1 only, and https with HTTP/2, until it is destroyed. A single
+// process without a master: it runs as whoever runs the benchmark, with its
+// configuration, log and temporary files in the folder. sendfile on, the TLS
+// record size left at its default.
+class Nginx {
   public:
-    explicit FileServer(const std::string& path) : path_(path) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        require(bind(listener_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-                    listen(listener_, 8) == 0 &&
-                    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0,
-                "the file server cannot listen");
-        port_ = ntohs(address.sin_port);
-        std::thread([this] { serve(); }).detach();
+    enum Listener { Http, Https1, Https2 };
+
+    Nginx(const QDir& folder, const TestCertificate& certificate) : folder_(folder) {
+        for (quint16& port : ports_)
+            port = freePort();
+        writeConfiguration(certificate);
+        start();
+        for (const quint16 port : ports_)
+            while (!accepts(port)) {
+                require(waitpid(pid_, nullptr, WNOHANG) == 0,
+                        "nginx did not start: " + readLog("nginx-error.log"));
+                QThread::msleep(20);
+            }
     }
-    int port() const { return port_; }
+    ~Nginx() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    Nginx(const Nginx&) = delete;
+    Nginx& operator=(const Nginx&) = delete;
+
+    QString url(Listener listener, const QString& file) const {
+        return QStringLiteral("%1://127.0.0.1:%2/%3")
+            .arg(listener == Http ? "http" : "https")
+            .arg(ports_[listener])
+            .arg(file);
+    }
+    // How the last request on `listener` from a client whose user agent
+    // starts with `agent` was served: protocol, TLS version, cipher.
+    QString lastConnection(Listener listener, const QString& agent) const {
+        const QString port = QString::number(ports_[listener]);
+        QString found;
+        for (const QString& line : readLog("access.log").split('\n')) {
+            const QStringList fields = line.split(' ');
+            if (fields.size() == 5 && fields[0] == port && fields[4].startsWith(agent))
+                found = fields.mid(1, 3).join(' ');
+        }
+        require(!found.isEmpty(), "nginx logged no request from " + agent);
+        return found;
+    }
 
   private:
-    void serve() {
-        for (;;) {
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                request.append(buffer, size_t(got));
-            }
-            const int file = open(path_.c_str(), O_RDONLY);
-            struct stat info {};
-            fstat(file, &info);
-            const std::string head =
-                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(info.st_size) +
-                "\r\nConnection: close\r\n\r\n";
-            send(connection, head.data(), head.size(), 0);
-            off_t offset = 0;
-            while (offset < info.st_size &&
-                   sendfile(connection, file, &offset, size_t(info.st_size - offset)) > 0) {
-            }
-            close(file);
-            close(connection);
-        }
+    void writeConfiguration(const TestCertificate& certificate) const {
+        const QString temp = folder_.filePath("nginx-temp");
+        require(folder_.mkpath(temp), "cannot create " + temp);
+        QString text = QStringLiteral(
+            "daemon off;\n"
+            "master_process off;\n"
+            "pid %1;\n"
+            "events {}\n"
+            "http {\n"
+            "  log_format tls '$server_port $server_protocol $ssl_protocol $ssl_cipher "
+            "$http_user_agent';\n"
+            "  access_log %2 tls;\n"
+            "  sendfile on;\n"
+            "  tcp_nopush on;\n"
+            "  default_type application/octet-stream;\n"
+            "  root %3;\n"
+            "  ssl_protocols TLSv1.2 TLSv1.3;\n"
+            "  ssl_certificate %4;\n"
+            "  ssl_certificate_key %5;\n");
+        text = text.arg(folder_.filePath("nginx.pid"), folder_.filePath("access.log"),
+                        folder_.path(), certificate.certificateFile(), certificate.keyFile());
+        for (const char* path : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+            text += QStringLiteral("  %1_temp_path %2;\n").arg(path, temp);
+        text += QStringLiteral("  server { listen 127.0.0.1:%1; }\n"
+                               "  server { listen 127.0.0.1:%2 ssl; }\n"
+                               "  server { listen 127.0.0.1:%3 ssl http2; }\n"
+                               "}\n")
+                    .arg(ports_[Http])
+                    .arg(ports_[Https1])
+                    .arg(ports_[Https2]);
+        const QByteArray bytes = text.toUtf8();
+        QFile file(folder_.filePath("nginx.conf"));
+        require(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+                "cannot write " + file.fileName());
     }
-    std::string path_;
-    int listener_ = -1;
-    int port_ = 0;
-};
 
-double flushSeconds(const QString& path) {
-    QFile file(path);
-    require(file.open(QIODevice::ReadOnly), "cannot open " + path.toStdString());
-    QElapsedTimer timer;
-    timer.start();
-    fdatasync(file.handle());
-    return double(timer.nsecsElapsed()) / 1e9;
-}
+    void start() {
+        // Debian puts nginx in /usr/sbin, which a user's PATH may lack.
+        QString program = QStandardPaths::findExecutable("nginx");
+        if (program.isEmpty())
+            program = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/local/sbin"});
+        require(!program.isEmpty(), "nginx is not installed");
+        Arguments command({program, "-p", folder_.path(), "-c", folder_.filePath("nginx.conf"),
+                           "-e", folder_.filePath("nginx-error.log")});
+        require(posix_spawn(&pid_, command.argv[0], nullptr, nullptr, command.argv.data(),
+                            environ) == 0,
+                "cannot run nginx");
+    }
+
+    QString readLog(const QString& name) const {
+        QFile file(folder_.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QDir folder_;
+    quint16 ports_[3] = {};
+    pid_t pid_ = 0;
+};
 
 void writeSource(const QString& path, qint64 megabytes) {
     QFile file(path);
-    require(file.open(QIODevice::WriteOnly), "cannot write " + path.toStdString());
+    require(file.open(QIODevice::WriteOnly), "cannot write " + path);
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (qint64 m = 0; m < megabytes; ++m) {
         for (int i = 0; i < block.size(); ++i)
             block[i] = char((i * 7 + m * 13 + i / 251) & 0xff);
-        require(file.write(block) == block.size(), "cannot write " + path.toStdString());
+        require(file.write(block) == block.size(), "cannot write " + path);
     }
 }
 
@@ -230,71 +257,57 @@ bool sameBytes(const QString& a, const QString& b) {
     return true;
 }
 
-// The tests' https servers, HTTP/1.1 and HTTP/2, serving `body` on a thread
-// of their own until the process ends.
-struct TlsServers {
-    std::string certificate;
-    std::string http1;
-    std::string http2;
-};
-
-TlsServers startTlsServers(const QByteArray& body) {
-    std::promise<TlsServers> started;
-    // A QThread: socket notifiers need its event dispatcher.
-    QThread* thread = QThread::create([&started, body] {
-        const TestCertificate certificate;
-        HttpTestServer http1(certificate.serverConfiguration());
-        http1.route("/a.mp3", HttpTestServer::Reply::ok(body));
-        HttpTestServer http2(certificate.serverConfiguration(), HttpTestServer::Reply::ok(body));
-        started.set_value({certificate.certificateFile().toStdString(),
-                           http1.url("/a.mp3").toString().toStdString(),
-                           http2.url("/a.mp3").toString().toStdString()});
-        QEventLoop().exec();
-    });
-    thread->start();
-    return started.get_future().get();
+Usage best(Usage a, Usage b) {
+    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu), std::min(a.peakKb, b.peakKb)};
 }
 
 struct Case {
     const char* name;
-    std::string address;
-    std::string certificate; // empty for http
-    std::vector<std::string> curlOptions;
+    Nginx::Listener listener;
+    QStringList curlOptions;
 };
 
-void compare(const Case& c, const QString& source, const QTemporaryDir& dir, qint64 megabytes) {
+void compare(const Case& c, const Nginx& server, const QString& certificate,
+             const QTemporaryDir& dir, qint64 megabytes) {
+    const QString source = dir.filePath("source.bin");
     const QString oursFile = dir.filePath("ours.mp3");
     const QString curlFile = dir.filePath("curl.mp3");
-    const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::vector<std::string> oursCommand{self, "--fetch", c.address, oursFile.toStdString(),
-                                               c.certificate};
-    std::vector<std::string> curlCommand{"curl", "-s", "-o", curlFile.toStdString()};
-    if (!c.certificate.empty())
-        curlCommand.insert(curlCommand.end(), {"--cacert", c.certificate});
-    curlCommand.insert(curlCommand.end(), c.curlOptions.begin(), c.curlOptions.end());
-    curlCommand.push_back(c.address);
+    const QString address = server.url(c.listener, "source.bin");
+    const QString trusted = c.listener == Nginx::Http ? QString() : certificate;
+    const QStringList oursCommand{QCoreApplication::applicationFilePath(), "--fetch", address,
+                                  oursFile, trusted};
+    QStringList curlCommand{"curl", "-s", "-o", curlFile};
+    if (!trusted.isEmpty())
+        curlCommand << "--cacert" << trusted;
+    curlCommand << c.curlOptions << address;
 
-    Usage ours, curl;
+    const Usage none{1e300, 1e300, 0};
+    Usage ours = none, curl = none;
     double curlFlushed = 1e300;
     for (int run = 0; run < Runs; ++run) {
-        ours = best(ours, usageOf(oursCommand));
-        const Usage once = usageOf(curlCommand);
+        ours = best(ours, measure(oursCommand));
+        const Usage once = measure(curlCommand);
         curl = best(curl, once);
         curlFlushed = std::min(curlFlushed, once.wall + flushSeconds(curlFile));
     }
     require(sameBytes(source, oursFile) && sameBytes(source, curlFile),
             "a downloaded file differs from the served one");
+    const QString oursConnection = server.lastConnection(c.listener, "Mozilla");
+    const QString curlConnection = server.lastConnection(c.listener, "curl");
+    require(oursConnection == curlConnection,
+            QStringLiteral("the clients were served differently: ours %1, curl %2")
+                .arg(oursConnection, curlConnection));
     std::printf(
-        "%s, download of %lld MB over loopback, best of %d:\n"
+        "%s (%s), download of %lld MB from nginx over loopback, best of %d:\n"
         "  ours %.3f s (cpu %.3f s), curl -o %.3f s (cpu %.3f s, %.3f s with its file "
         "flushed)\n"
         "  ratio %.3f, cpu %.3f, against the flushed file %.3f (goal <= 1.1, https <= 1.3)\n",
-        c.name, megabytes, Runs, ours.wall, ours.cpu, curl.wall, curl.cpu, curlFlushed,
-        ours.wall / curl.wall, ours.cpu / curl.cpu, ours.wall / curlFlushed);
+        c.name, qPrintable(oursConnection), megabytes, Runs, ours.wall, ours.cpu, curl.wall,
+        curl.cpu, curlFlushed, ours.wall / curl.wall, ours.cpu / curl.cpu, ours.wall / curlFlushed);
 
-    const double floor = peakMb(self, {"true"});
-    const double oursPeak = peakMb(self, oursCommand);
-    const double curlPeak = peakMb(self, curlCommand);
+    const double floor = peakMb({"true"});
+    const double oursPeak = peakMb(oursCommand);
+    const double curlPeak = peakMb(curlCommand);
     std::printf("  peak memory: ours %.1f MB, curl %.1f MB, difference %.1f MB (goal <= 30 MB;"
                 " a process that does nothing shows %.1f MB here)\n",
                 oursPeak, curlPeak, oursPeak - curlPeak, floor);
@@ -304,20 +317,16 @@ void compare(const Case& c, const QString& source, const QTemporaryDir& dir, qin
 void run(const QString& folder, qint64 megabytes) {
     QTemporaryDir dir(folder + "/download-bench-XXXXXX");
     require(dir.isValid(), "cannot create the bench folder");
-    const QString source = dir.filePath("source.bin");
-    writeSource(source, megabytes);
-    signal(SIGPIPE, SIG_IGN); // a client that goes early must not end the server
-    const FileServer server(source.toStdString());
-    QFile file(source);
-    require(file.open(QIODevice::ReadOnly), "cannot read " + source.toStdString());
-    const TlsServers tls = startTlsServers(file.readAll());
+    writeSource(dir.filePath("source.bin"), megabytes);
+    const TestCertificate certificate;
+    const Nginx server(QDir(dir.path()), certificate);
     const Case cases[] = {
-        {"http", "http://127.0.0.1:" + std::to_string(server.port()) + "/a.mp3", "", {}},
-        {"https, HTTP/1.1", tls.http1, tls.certificate, {"--http1.1"}},
-        {"https, HTTP/2", tls.http2, tls.certificate, {"--http2"}},
+        {"http", Nginx::Http, {}},
+        {"https, HTTP/1.1", Nginx::Https1, {"--http1.1"}},
+        {"https, HTTP/2", Nginx::Https2, {"--http2"}},
     };
     for (const Case& c : cases)
-        compare(c, source, dir, megabytes);
+        compare(c, server, certificate.certificateFile(), dir, megabytes);
 }
 
 } // namespace

@@ -364,8 +364,8 @@ class FileDownloadTest : public QObject {
         download.startDownload(server.url("/a.mp3").toString());
         const Outcome outcome = runToEnd(download);
         QCOMPARE(server.http2Streams(), 1);
-        QCOMPARE(server.http2Windows().stream, 256 * 1024);
-        QCOMPARE(server.http2Windows().session, 512 * 1024);
+        QCOMPARE(server.http2Windows().stream, 512 * 1024);
+        QCOMPARE(server.http2Windows().session, 1024 * 1024);
         if (failure.isEmpty()) {
             QVERIFY2(outcome.completed, qPrintable(outcome.failure));
             QCOMPARE(readBytes(target()), varyingBytes(3 * 1024 * 1024));

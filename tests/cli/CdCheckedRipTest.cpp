@@ -2,6 +2,7 @@
 #include "core/cd/DiscIdentity.h"
 #include "support/AccurateRipAnswer.h"
 #include "support/AudioDiscImage.h"
+#include "support/CdAudioFixtures.h"
 #include "support/HttpTestServer.h"
 #include "support/TestFiles.h"
 #include "support/Tools.h"
@@ -202,8 +203,7 @@ void CdCheckedRipTest::gapsKeepTheTrackStarts() {
     };
     QCOMPARE(starts(out.filePath("gaps.cue")), starts(cue));
     QCOMPARE(starts(cue).size(), 3);
-    QCOMPARE(readBytes(out.filePath("gaps - 01.wav")).mid(44),
-             samples[0] + samples[1].left(30 * 2352));
+    QCOMPARE(wavSamples(out.filePath("gaps - 01.wav")), samples[0] + samples[1].left(30 * 2352));
 }
 
 QTEST_GUILESS_MAIN(CdCheckedRipTest)

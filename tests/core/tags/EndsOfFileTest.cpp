@@ -28,7 +28,7 @@ void EndsOfFileTest::readsEveryRangeAsTheFileHoldsIt() {
     const QString path = dir.filePath("bytes");
     QByteArray bytes(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7919) >> 3);
+        bytes[i] = char((qint64{i} * 7919) >> 3);
     QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == size);
     out.close();

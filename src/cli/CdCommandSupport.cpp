@@ -72,10 +72,6 @@ void recordNoRelease(Console& console, const OpenDisc& opened, const QString& di
                    message);
 }
 
-QString hex8(quint32 value) {
-    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
-}
-
 QString textAt(const QList<QString>& texts, int track) {
     return texts.value(track - 1);
 }

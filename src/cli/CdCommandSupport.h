@@ -4,6 +4,7 @@
 #include "cli/ExitCode.h"
 #include "core/cd/CdSources.h"
 #include "core/cd/CdioDisc.h"
+#include "core/cd/DiscIdentity.h"
 #include "core/cd/MusicBrainzLookup.h"
 
 #include <functional>
@@ -45,7 +46,6 @@ DiscReleases lookUpReleases(const OpenDisc& opened);
 void recordNoRelease(Console& console, const OpenDisc& opened, const QString& discId,
                      const QString& then);
 
-QString hex8(quint32 value);
 QString textAt(const QList<QString>& texts, int track);
 
 void addRipCommand(CommandSet& commands, CLI::App* cd);

@@ -37,11 +37,11 @@ LibDiscId putToc(int first, const QList<int>& starts, int leadOut) {
                                  .arg(QString::fromUtf8(discid_get_error_msg(disc.get()))));
     return disc;
 }
+} // namespace
 
 QString hex8(quint32 value) {
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
 }
-} // namespace
 
 DiscToc discTocOf(const CdioDisc& disc) {
     DiscToc toc;

@@ -40,6 +40,9 @@ struct DiscIdentity {
     QString accurateRipPath() const;
 };
 
+// A disc ID or a checksum as written: 8 hexadecimal digits.
+QString hex8(quint32 value);
+
 // Throws a ComponentError when the table cannot be a disc's (no track, more
 // than 99, starts out of order or past the lead-out).
 DiscIdentity identifyDisc(const DiscToc& toc);

@@ -8,10 +8,6 @@
 namespace {
 const QByteArray ChecksumLabel = "Log checksum (SHA-256): ";
 
-QString hex8(quint32 value) {
-    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
-}
-
 QByteArray sha256(const QByteArray& text) {
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds with CMake and Ninja. Warnings are errors under CI.
+# Configures and builds with CMake and Ninja. Warnings are errors under CI in
+# the plain build; the sanitizers' instrumentation makes GCC report array
+# bounds it cannot prove, so their builds only show warnings.
 #   scripts/build.sh              into build/
 #   scripts/build.sh --sanitize   into build-sanitize/, with AddressSanitizer and UBSan
 #   scripts/build.sh --thread     into build-thread/, with ThreadSanitizer
@@ -11,8 +13,10 @@ dir=build
 flags=""
 case "${1:-}" in
   --sanitize) dir=build-sanitize
+              werror=OFF
               flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" ;;
   --thread)   dir=build-thread
+              werror=OFF
               flags="-fsanitize=thread -fno-omit-frame-pointer"
               # the build runs its own artwork renderer, instrumented too
               export TSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/thread.supp" ;;

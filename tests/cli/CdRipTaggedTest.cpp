@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <csignal>
 
 using Reply = HttpTestServer::Reply;
@@ -26,7 +25,8 @@ QStringList entries(const QString& folder) {
 // frames both have (16-bit little-endian samples).
 double relativeError(const QByteArray& source, const QByteArray& decoded) {
     const auto sample = [](const QByteArray& bytes, qsizetype i) {
-        return double(qFromLittleEndian<qint16>(bytes.constData() + 2 * i));
+        const auto byte = [&](qsizetype at) { return uchar(bytes.at(at)); };
+        return double(qint16(byte(2 * i) | byte(2 * i + 1) << 8));
     };
     double signal = 0;
     double error = 0;

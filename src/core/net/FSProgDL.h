@@ -2,11 +2,10 @@
 
 #include "core/net/HttpGet.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QSaveFile>
 #include <QString>
-#include <QTimer>
+#include <QThread>
+#include <chrono>
 #include <memory>
 
 // The file downloader: one web address into the file named by targetFile(),
@@ -14,6 +13,12 @@
 // beside the target, which takes the target's name only once the whole body
 // has arrived; a failure, a cancel or a newer download leaves nothing under
 // that name, and an older file of that name as it was.
+//
+// The transfer, its writes and the final flush run on a thread of the
+// downloader's own, so that the thread that owns it (the window's) only sees
+// progress at most every 100 ms and the end: Qt hands a TLS download on in
+// 4 KiB slices, one event each, which on the window's thread cost about as
+// much again as the download itself.
 class FSProgDL : public QObject {
     Q_OBJECT
   public:
@@ -25,23 +30,26 @@ class FSProgDL : public QObject {
     // The target of the download started last: the file that its progress
     // and its failure are about, whatever targetFile() says by now.
     const QString& startedTarget() const { return startedTarget_; }
-    void setInactivityLimit(std::chrono::milliseconds limit) { get_.setInactivityLimit(limit); }
+    // For downloads started after this call.
+    void setInactivityLimit(std::chrono::milliseconds limit) { inactivityLimit_ = limit; }
 
     // Downloads `address` into targetFile(). A refused address or an
     // unwritable target throws ComponentError before anything is requested,
     // and a running download goes on; otherwise the running one is stopped
     // and its data dropped before this one starts.
     void startDownload(const QString& address);
-    // Stops the running download and drops its data; nothing is reported.
+    // Stops the running download and drops its data before it returns;
+    // nothing more is reported about it.
     void cancel();
 
-    bool isRunning() const { return get_.isRunning(); }
+    bool isRunning() const { return running_; }
     // Whether the last failure was a refused redirect (see HttpGet).
-    bool refusedAddress() const { return get_.refusedAddress(); }
-    qint64 bytesReceived() const { return get_.bytesReceived(); }
+    bool refusedAddress() const { return refusedAddress_; }
+    // The counts as of the last downloadProgress().
+    qint64 bytesReceived() const { return received_; }
     // The size of the file; -1 while the server has not declared it (known
     // once the download is complete).
-    qint64 totalBytes() const;
+    qint64 totalBytes() const { return total_; }
 
   signals:
     // While data arrives (at most every 100 ms) and once more at the end.
@@ -50,16 +58,22 @@ class FSProgDL : public QObject {
     void downloadFailed(const QString& reason);
 
   private:
-    void write(const QByteArray& data);
-    void complete();
-    void reportProgress();
-    void emitProgress();
+    class Transfer;
+    // What the transfer thread reports, delivered on the owner's thread.
+    void progressed(quint64 download, qint64 received, qint64 total);
+    void completed(quint64 download, qint64 size);
+    void failed(quint64 download, const QString& reason, bool refusedAddress);
+    bool isCurrent(quint64 download) const { return running_ && download == download_; }
 
-    HttpGet get_;
-    std::unique_ptr<QSaveFile> file_;
+    QThread thread_;
+    QObject onThread_; // lives on thread_: the receiver of the work sent there
+    std::unique_ptr<Transfer> transfer_; // made, used and destroyed on thread_
+    quint64 download_ = 0;         // numbers the downloads; reports of older ones are dropped
     QString targetFile_;
     QString startedTarget_;
-    bool complete_ = false;
-    QElapsedTimer sinceProgress_;
-    QTimer pendingProgress_;
+    std::chrono::milliseconds inactivityLimit_ = HttpGet::DefaultInactivityLimit;
+    bool running_ = false;
+    bool refusedAddress_ = false;
+    qint64 received_ = 0;
+    qint64 total_ = -1;
 };

@@ -7,22 +7,9 @@
 
 namespace {
 
-constexpr unsigned Http2StreamWindow = 512 * 1024;
-constexpr unsigned Http2SessionWindow = 1024 * 1024;
+constexpr unsigned Http2StreamWindow = 8 * 1024 * 1024;
+constexpr unsigned Http2SessionWindow = 16 * 1024 * 1024;
 constexpr std::chrono::milliseconds GatheringTime{20};
-
-// Qt's network thread runs under glib's event dispatcher unless told
-// otherwise, and glib wakes a thread with a system call for each event posted
-// to it. Qt's TLS socket posts one to its own thread for every 4 KiB that it
-// decrypts, a fifth to a quarter of the processor time of a download. Qt's
-// own dispatcher wakes a thread once for all the events waiting, so threads
-// other than the main one (which a window may need on glib) get that one.
-// Set before main(), while there is no other thread; a user's setting wins.
-[[maybe_unused]] const bool qtDispatcherInThreads = [] {
-    if (!qEnvironmentVariableIsSet("QT_NO_THREADED_GLIB"))
-        qputenv("QT_NO_THREADED_GLIB", "1");
-    return true;
-}();
 
 bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();

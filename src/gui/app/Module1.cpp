@@ -1,5 +1,7 @@
 #include "gui/app/Module1.h"
 
+#include "core/WorkerDispatcher.h"
+
 #include "gui/app/Artwork.h"
 #include "gui/app/Form1.h"
 #include "gui/app/ModalCloseFilter.h"
@@ -43,6 +45,7 @@ void centre(QWidget& window) {
 } // namespace
 
 int Module1::main(int argc, char** argv) {
+    useQtDispatcherInWorkerThreads();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelta Pro"));
     QApplication::setDesktopFileName(QStringLiteral("quelta-pro"));

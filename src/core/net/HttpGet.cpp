@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr unsigned Http2StreamWindow = 8 * 1024 * 1024;
-constexpr unsigned Http2SessionWindow = 16 * 1024 * 1024;
+constexpr unsigned Http2StreamWindow = 512 * 1024;
+constexpr unsigned Http2SessionWindow = 4 * 1024 * 1024;
 constexpr std::chrono::milliseconds GatheringTime{20};
 
 bool isWebAddress(const QUrl& url) {
@@ -65,11 +65,14 @@ bool isChunked(const QNetworkReply& reply) {
 }
 
 // Windows of our own. Qt ignores the read buffer size over HTTP/2 and renews a
-// window once half of it has arrived, read or not, so the windows bound only
-// what is in flight; with Qt's large default windows a fast server filled
-// memory faster than the file took it. Each renewal waits for a round trip:
-// these windows took 13 % less processor time for 3 GB than half of each,
-// within the same peak memory.
+// window once half of it has arrived, read or not, so the stream window bounds
+// only what is in flight; with Qt's large default windows a fast server filled
+// memory faster than the file took it (so did 2 and 8 MiB stream windows, by
+// 0.3 to 1.5 GB for 3 GB, where 512 KiB kept the peak at 25 MB). The session
+// window is kept well above the stream's so that it never binds: Qt sends its
+// window updates without TCP_NODELAY, and an update waiting behind another
+// for the server's delayed acknowledgement stalled the transfer 40 ms at each
+// renewal.
 QHttp2Configuration http2Windows() {
     QHttp2Configuration configuration;
     configuration.setSessionReceiveWindowSize(Http2SessionWindow);

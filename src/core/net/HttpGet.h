@@ -24,8 +24,8 @@
 //   never passed on;
 // - the body is handed on in pieces of about 64 KiB as it arrives, through a
 //   read buffer of 256 KiB (Qt's default buffer would keep the whole body in
-//   memory); over HTTP/2, which ignores it, flow-control windows of 512 KiB
-//   and 1 MiB keep the server's pace near ours;
+//   memory); over HTTP/2, which ignores it, a stream window of 512 KiB keeps
+//   the server's pace near ours;
 // - a body the server compressed anyway (gzip, deflate) is passed on decoded;
 // - a transfer that receives nothing for the inactivity limit is stopped and
 //   reported as such (Qt has no time-out by default);

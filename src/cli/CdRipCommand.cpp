@@ -264,6 +264,17 @@ QJsonObject accurateRipJson(const AccurateRipVerdict& verdict) {
             {"version", verified ? QJsonValue(verdict.version) : QJsonValue()}};
 }
 
+// Reads one track into its WAV; its checksums, or nothing when interrupted.
+std::optional<TrackChecksums> ripToWav(const CdioDisc& disc, const CdioDisc::Track& track,
+                                       const RipItem& item, int offset, bool verify,
+                                       const std::function<void(int sectorsDone)>& progress) {
+    TrackChecksums sums = trackChecksums(disc, track);
+    if (!ripTrackToWav(disc, track, item.output, offset, verify, Interrupt::token(), progress,
+                       item.tags, &sums))
+        return std::nullopt;
+    return sums;
+}
+
 // Reads one track, into its WAV or on to `mp3`'s encoder, and checks it
 // against `database` when given; returns the failure's exit code, Mismatch
 // when the database knows other sums, Done when read.
@@ -294,8 +305,7 @@ ExitCode ripOne(Console& console, const OpenDisc& opened, const RipItem& item,
         const bool verify = options.paranoia || !opened.source.image;
         const std::optional<TrackChecksums> sums =
             mp3 ? mp3->rip(*opened.disc, track, item.output, item.tags, offset, verify, progress)
-                : ripTrackToWav(*opened.disc, track, item.output, offset, verify,
-                                Interrupt::token(), progress, item.tags);
+                : ripToWav(*opened.disc, track, item, offset, verify, progress);
         console.endProgress();
         if (!sums)
             return ExitCode::Interrupted;

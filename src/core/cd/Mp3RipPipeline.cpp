@@ -39,12 +39,15 @@ Mp3RipPipeline::rip(const CdioDisc& disc, const CdioDisc::Track& track, const QS
     if (!output.open(QIODevice::WriteOnly))
         throw ComponentError(
             QStringLiteral("Cannot write \"%1\": %2").arg(wav, output.errorString()));
-    const std::optional<TrackChecksums> sums =
-        ripTrackInto(output, disc, track, offset, verify, stop_, sectorsDone, tags);
+    TrackChecksums sums = trackChecksums(disc, track);
+    const bool ripped =
+        ripTrackInto(output, disc, track, offset, verify, stop_, sectorsDone, tags, &sums);
     output.close();
-    if (!sums) {
+    if (!ripped) {
         output.remove();
-    } else {
+        return std::nullopt;
+    }
+    {
         const std::lock_guard lock(mutex_);
         waiting_.push_back({track.number, wav, mp3});
         changed_.notify_all();

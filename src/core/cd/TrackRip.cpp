@@ -6,16 +6,13 @@
 #include <QSaveFile>
 #include <algorithm>
 
-namespace {
-// AccurateRip leaves out the edges of the disc's first and last audio tracks.
-TrackChecksums checksumsFor(const CdioDisc& disc, const CdioDisc::Track& track) {
+TrackChecksums trackChecksums(const CdioDisc& disc, const CdioDisc::Track& track) {
     bool lastAudio = true;
     for (const CdioDisc::TocTrack& later : disc.tracks())
         lastAudio = lastAudio && (later.number <= track.number || !later.audio);
     return TrackChecksums(qint64{track.sectors} * TrackChecksums::FramesPerSector,
                           track.number == 1, lastAudio);
 }
-} // namespace
 
 void readDiscFrames(const CdioDisc& disc, int trackNumber, qint64 begin, qint64 end, bool verify,
                     const std::stop_token& stop,
@@ -53,13 +50,11 @@ ComponentError writeFailure(const QFileDevice& output) {
 }
 } // namespace
 
-std::optional<TrackChecksums> ripTrackInto(QFileDevice& output, const CdioDisc& disc,
-                                           const CdioDisc::Track& track, int offset, bool verify,
-                                           const std::stop_token& stop,
-                                           const std::function<void(int sectorsDone)>& sectorsDone,
-                                           const SongTags& tags) {
+bool ripTrackInto(QFileDevice& output, const CdioDisc& disc, const CdioDisc::Track& track,
+                  int offset, bool verify, const std::stop_token& stop,
+                  const std::function<void(int sectorsDone)>& sectorsDone, const SongTags& tags,
+                  TrackChecksums* checksums) {
     WavWriter wav(output, 44100, 2, tags);
-    TrackChecksums checksums = checksumsFor(disc, track);
     qint64 doneBytes = 0;
     const qint64 begin = qint64{track.first} * TrackChecksums::FramesPerSector + offset;
     const qint64 end = begin + qint64{track.sectors} * TrackChecksums::FramesPerSector;
@@ -67,23 +62,23 @@ std::optional<TrackChecksums> ripTrackInto(QFileDevice& output, const CdioDisc& 
                    [&](const char* samples, qint64 bytes) {
                        if (!wav.append(samples, bytes) || output.error() != QFileDevice::NoError)
                            throw writeFailure(output);
-                       checksums.add(samples, bytes);
+                       if (checksums)
+                           checksums->add(samples, bytes);
                        doneBytes += bytes;
                        sectorsDone(int(doneBytes / CdioDisc::SectorBytes));
                    });
     if (stop.stop_requested())
-        return std::nullopt;
+        return false;
     wav.finish();
     if (output.error() != QFileDevice::NoError)
         throw writeFailure(output);
-    return checksums;
+    return true;
 }
 
-std::optional<TrackChecksums> ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track,
-                                            const QString& path, int offset, bool verify,
-                                            const std::stop_token& stop,
-                                            const std::function<void(int sectorsDone)>& sectorsDone,
-                                            const SongTags& tags) {
+bool ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QString& path,
+                   int offset, bool verify, const std::stop_token& stop,
+                   const std::function<void(int sectorsDone)>& sectorsDone, const SongTags& tags,
+                   TrackChecksums* checksums) {
     // Renaming the finished WAV over the image would lose the image.
     if (disc.isImageFile(path))
         throw ComponentError(QStringLiteral("\"%1\" belongs to the disc image being read; choose "
@@ -92,9 +87,9 @@ std::optional<TrackChecksums> ripTrackToWav(const CdioDisc& disc, const CdioDisc
     QSaveFile output(path);
     if (!output.open(QIODevice::WriteOnly))
         throw writeFailure(output);
-    const std::optional<TrackChecksums> checksums =
-        ripTrackInto(output, disc, track, offset, verify, stop, sectorsDone, tags);
-    if (checksums && !output.commit()) // a stopped rip's temporary file goes with `output`
+    const bool ripped =
+        ripTrackInto(output, disc, track, offset, verify, stop, sectorsDone, tags, checksums);
+    if (ripped && !output.commit()) // a stopped rip's temporary file goes with `output`
         throw writeFailure(output);
-    return checksums;
+    return ripped;
 }

@@ -7,7 +7,6 @@
 #include <QFileDevice>
 #include <QString>
 #include <functional>
-#include <optional>
 #include <stop_token>
 
 // Reads `track` of `disc` into the WAV file `path` (44.1 kHz, 16-bit, stereo:
@@ -15,26 +14,28 @@
 // drive's read `offset` in stereo frames (silence where that reaches past the
 // disc's edges), with `tags` in its LIST/INFO chunk. The file is
 // written under a temporary name and carries `path` only once it is whole;
-// `sectorsDone` hears how far the read is after each run of sectors. Returns
-// the track's checksums, taken on the way, or nothing when `stop` ended the
-// read, with nothing left under `path`. Throws a
+// `sectorsDone` hears how far the read is after each run of sectors;
+// `checksums`, when given, takes the samples on the way. Returns false when
+// `stop` ended the read, with nothing left under `path`. Throws a
 // ComponentError when the track cannot be read or the file written, and
 // refuses a `path` that is one of the image's own files.
-std::optional<TrackChecksums> ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track,
-                                            const QString& path, int offset, bool verify,
-                                            const std::stop_token& stop,
-                                            const std::function<void(int sectorsDone)>& sectorsDone,
-                                            const SongTags& tags = {});
+bool ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QString& path,
+                   int offset, bool verify, const std::stop_token& stop,
+                   const std::function<void(int sectorsDone)>& sectorsDone,
+                   const SongTags& tags = {}, TrackChecksums* checksums = nullptr);
 
 // The same into `output`, open for writing, as it is: for a file that needs
-// no name of its own (the caller keeps or drops it). Returns nothing when
+// no name of its own (the caller keeps or drops it). Returns false when
 // `stop` ended the read; throws a ComponentError when the track cannot be
 // read or `output` written.
-std::optional<TrackChecksums> ripTrackInto(QFileDevice& output, const CdioDisc& disc,
-                                           const CdioDisc::Track& track, int offset, bool verify,
-                                           const std::stop_token& stop,
-                                           const std::function<void(int sectorsDone)>& sectorsDone,
-                                           const SongTags& tags);
+bool ripTrackInto(QFileDevice& output, const CdioDisc& disc, const CdioDisc::Track& track,
+                  int offset, bool verify, const std::stop_token& stop,
+                  const std::function<void(int sectorsDone)>& sectorsDone, const SongTags& tags,
+                  TrackChecksums* checksums);
+
+// The checksums of a rip of `track`: AccurateRip leaves out the edges of the
+// disc's first and last audio tracks.
+TrackChecksums trackChecksums(const CdioDisc& disc, const CdioDisc::Track& track);
 
 // Hands over the disc's frames `begin` to `end` (exclusive; stereo frames
 // counted from the disc's first sector) to `take`, read as part of track

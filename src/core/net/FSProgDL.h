@@ -66,9 +66,9 @@ class FSProgDL : public QObject {
     bool isCurrent(quint64 download) const { return running_ && download == download_; }
 
     QThread thread_;
-    QObject onThread_; // lives on thread_: the receiver of the work sent there
+    QObject onThread_;                   // lives on thread_: the receiver of the work sent there
     std::unique_ptr<Transfer> transfer_; // made, used and destroyed on thread_
-    quint64 download_ = 0;         // numbers the downloads; reports of older ones are dropped
+    quint64 download_ = 0;               // numbers the downloads; reports of older ones are dropped
     QString targetFile_;
     QString startedTarget_;
     std::chrono::milliseconds inactivityLimit_ = HttpGet::DefaultInactivityLimit;

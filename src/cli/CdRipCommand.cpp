@@ -231,7 +231,7 @@ bool writeRipFiles(Console& console, const OpenDisc& opened, const RipOptions& o
         if (folder.isEmpty() && !track.file.isEmpty())
             folder = QFileInfo(track.file).path();
     const QString base = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
-                             .filePath(discName(opened, metadata).replace('/', '-'));
+                             .filePath(trackNameField(discName(opened, metadata)));
     if (opened.disc->isImageFile(base + QStringLiteral(".cue"))) {
         console.error(base + QStringLiteral(".cue"),
                       QStringLiteral("It is the sheet of the disc image being read; choose "

@@ -14,20 +14,21 @@ QString numberedTrackFile(const QString& path, int track) {
     return path.left(dot) + number + path.mid(dot);
 }
 
-namespace {
-QString safeName(QString text) {
-    return text.replace(QLatin1Char('/'), QLatin1Char('-'));
+QString trackNameField(QString text) {
+    text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return text.trimmed().isEmpty() ? QStringLiteral("Unknown") : text;
 }
 
+namespace {
 QString field(const NamePiece& piece, const TrackNameFields& fields) {
     const QString& name = piece.text;
     if (piece.format.isEmpty()) {
         if (name == QLatin1String("disc"))
-            return safeName(fields.disc);
+            return trackNameField(fields.disc);
         if (name == QLatin1String("title"))
-            return safeName(fields.title);
+            return trackNameField(fields.title);
         if (name == QLatin1String("performer"))
-            return safeName(fields.performer);
+            return trackNameField(fields.performer);
     }
     // {track}, and {track:0N} with N digits at least
     static const QRegularExpression padding(QStringLiteral("^(0[1-9])?$"));

@@ -15,8 +15,12 @@ struct TrackNameFields {
     QString performer;
 };
 
+// `text` as part of a file name: a "/" becomes "-", so that it names no
+// folder, and an empty text "Unknown", so that a name never lacks it.
+QString trackNameField(QString text);
+
 // Fills a name pattern such as "{disc} - {track:02}.wav": {disc}, {title} and
-// {performer} become the fields (a "/" in one becomes "-", so that it names
-// no folder), {track} the number, {track:0N} the number with N digits at
-// least. Throws a ComponentError that names an unknown or unclosed field.
+// {performer} become the fields, each through trackNameField(), {track} the
+// number, {track:0N} the number with N digits at least. Throws a
+// ComponentError that names an unknown or unclosed field.
 QString trackFileName(const QString& pattern, const TrackNameFields& fields);

@@ -14,8 +14,10 @@ class TrackFileNamesTest : public QObject {
                                  << "Live-Loud - 07.wav"; // a "/" names no folder
         QTest::newRow("wide number") << "{track:03} {title}.wav"
                                      << "007 Intro.wav";
-        QTest::newRow("plain number") << "{track}-{performer}"
-                                      << "7-Band";
+        QTest::newRow("plain number") << "{track}-{title}"
+                                      << "7-Intro";
+        QTest::newRow("no performer") << "{performer}.wav"
+                                      << "Unknown.wav";
         QTest::newRow("stray closing brace") << "a}{track}"
                                              << "a}7";
         QTest::newRow("unknown field") << "{album}.wav"
@@ -30,7 +32,7 @@ class TrackFileNamesTest : public QObject {
     void fillsAPattern() {
         QFETCH(QString, pattern);
         QFETCH(QString, name);
-        const TrackNameFields fields{"Live/Loud", 7, "Intro", "Band"};
+        const TrackNameFields fields{"Live/Loud", 7, "Intro", " "};
         if (!name.isEmpty()) {
             QCOMPARE(trackFileName(pattern, fields), name);
             return;

@@ -2,6 +2,7 @@
 #include "cli/Interrupt.h"
 #include "cli/ItemRunner.h"
 #include "core/ComponentError.h"
+#include "core/batch/BatchInputs.h"
 #include "core/cd/ACDWRITE.h"
 #include "core/cd/AudioCdWriter.h"
 #include "core/cd/BurnRecorder.h"
@@ -106,11 +107,20 @@ QList<WriterTrack> acceptInput(Console& console, const QString& path) {
     return tracks;
 }
 
+QStringList trackPaths(const InputOptions& inputs) {
+    try {
+        return selectedPaths(inputs);
+    } catch (const BatchUsageError& e) {
+        throw CommandFailure{ExitCode::Usage, e.reason()};
+    } catch (const ComponentError& e) {
+        throw CommandFailure{ExitCode::BadInput, e.reason()};
+    }
+}
+
 QList<WriterTrack> acceptTracks(Console& console, const InputOptions& inputs) {
     QList<WriterTrack> tracks;
     bool refused = false;
-    for (const std::string& file : inputs.files) {
-        const QString path = QString::fromStdString(file);
+    for (const QString& path : trackPaths(inputs)) {
         try {
             tracks.append(acceptInput(console, path));
         } catch (const ComponentError& e) {
@@ -227,9 +237,10 @@ void addBurnCommand(CommandSet& commands, CLI::App* cd) {
         [options](Console& console) {
             return guarded(console, {}, [&] { return burn(console, *options); });
         });
-    addInputOptions(command, options->inputs,
-                    "44.1 kHz 16-bit stereo WAV files, MP3 files (decoded while written) and M3U "
-                    "playlists of them, in disc order");
+    addSelectionOptions(
+        command, options->inputs,
+        "44.1 kHz 16-bit stereo WAV files, MP3 files (decoded while written) and M3U "
+        "playlists of them, in disc order");
     auto* device = command->add_option("--device", options->device,
                                        "The CD recorder: its number in `cd drives`, or its device");
     command
@@ -274,7 +285,8 @@ void addVerifyCommand(CommandSet& commands, CLI::App* cd) {
             });
         });
     command->add_option("DRIVE", *source, "A drive's number or device, or a CUE sheet")->required();
-    addInputOptions(command, *inputs, "The WAV and MP3 files and playlists written, in disc order");
+    addSelectionOptions(command, *inputs,
+                        "The WAV and MP3 files and playlists written, in disc order");
 }
 
 } // namespace

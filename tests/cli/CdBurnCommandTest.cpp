@@ -99,6 +99,7 @@ class CdBurnCommandTest : public QObject {
     void initTestCase();
     void burnsMp3sAndPlaylists();
     void verifyNamesAChangedMp3Track();
+    void takesListedInputs();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
     void cdTextFromTheTags();
@@ -178,6 +179,22 @@ void CdBurnCommandTest::verifyNamesAChangedMp3Track() {
     QCOMPARE(pathsWhere(checked, [](const QJsonObject& r) { return r["type"] == "error"; }),
              QStringList{sources_[2]});
     QVERIFY(checked.out.contains("Track 3 as written differs"));
+}
+
+// The inputs may come as a list, as `find -print0` writes one; options that
+// only make sense item by item are not offered.
+void CdBurnCommandTest::takesListedInputs() {
+    const QueltaResult listed =
+        runQuelta({"--json", "cd", "verify", cue_, "--files-from", "-", "-0"},
+                  inputs_.join(QChar(0)).toUtf8() + '\0');
+    QVERIFY2(listed.exitCode == 0, listed.err.constData());
+    QCOMPARE(pathsWhere(listed, [](const QJsonObject& r) { return r["verified"].toBool(); }),
+             sources_);
+    QCOMPARE(runQuelta(QStringList{"cd", "burn", "--image", path("jobs"), "--jobs", "2"} + inputs_)
+                 .exitCode,
+             2);
+    QCOMPARE(runQuelta({"cd", "burn", "--image", path("folder"), dir_.path()}).exitCode, 2);
+    QVERIFY(!QFileInfo::exists(path("jobs")) && !QFileInfo::exists(path("folder")));
 }
 
 void CdBurnCommandTest::refusedBeforeWriting_data() {

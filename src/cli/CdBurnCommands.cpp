@@ -1,8 +1,6 @@
 #include "cli/CdCommandSupport.h"
 #include "cli/Interrupt.h"
-#include "cli/ItemRunner.h"
 #include "core/ComponentError.h"
-#include "core/batch/BatchInputs.h"
 #include "core/cd/ACDWRITE.h"
 #include "core/cd/AudioCdWriter.h"
 #include "core/cd/BurnRecorder.h"
@@ -14,7 +12,7 @@
 namespace {
 
 struct BurnOptions {
-    InputOptions inputs;
+    std::vector<std::string> files; // the tracks, in disc order
     std::string device;
     std::string imageFolder;
     double capacityMinutes = 80; // of the disc an image stands for
@@ -107,20 +105,19 @@ QList<WriterTrack> acceptInput(Console& console, const QString& path) {
     return tracks;
 }
 
-QStringList trackPaths(const InputOptions& inputs) {
-    try {
-        return selectedPaths(inputs);
-    } catch (const BatchUsageError& e) {
-        throw CommandFailure{ExitCode::Usage, e.reason()};
-    } catch (const ComponentError& e) {
-        throw CommandFailure{ExitCode::BadInput, e.reason()};
-    }
+// The files of a disc are named one by one, as often as a track is to be on
+// it, or listed in a playlist: a folder or a list would say nothing of the
+// order or the repeats.
+void addTrackFiles(CLI::App* command, std::vector<std::string>& files,
+                   const std::string& description) {
+    command->add_option("FILE", files, description);
 }
 
-QList<WriterTrack> acceptTracks(Console& console, const InputOptions& inputs) {
+QList<WriterTrack> acceptTracks(Console& console, const std::vector<std::string>& files) {
     QList<WriterTrack> tracks;
     bool refused = false;
-    for (const QString& path : trackPaths(inputs)) {
+    for (const std::string& file : files) {
+        const QString path = QString::fromStdString(file);
         try {
             tracks.append(acceptInput(console, path));
         } catch (const ComponentError& e) {
@@ -199,7 +196,7 @@ ExitCode verifyBurn(Console& console, const QList<WriterTrack>& tracks, const QS
 }
 
 ExitCode burn(Console& console, const BurnOptions& options) {
-    const QList<WriterTrack> tracks = acceptTracks(console, options.inputs);
+    const QList<WriterTrack> tracks = acceptTracks(console, options.files);
     const RecorderDevice recorder = chooseRecorder(options);
     if (options.dryRun) {
         console.summary(QStringLiteral("Would write %1 tracks with %2; nothing was written.")
@@ -237,10 +234,9 @@ void addBurnCommand(CommandSet& commands, CLI::App* cd) {
         [options](Console& console) {
             return guarded(console, {}, [&] { return burn(console, *options); });
         });
-    addSelectionOptions(
-        command, options->inputs,
-        "44.1 kHz 16-bit stereo WAV files, MP3 files (decoded while written) and M3U "
-        "playlists of them, in disc order");
+    addTrackFiles(command, options->files,
+                  "44.1 kHz 16-bit stereo WAV files, MP3 files (decoded while written) and M3U "
+                  "playlists of them, in disc order");
     auto* device = command->add_option("--device", options->device,
                                        "The CD recorder: its number in `cd drives`, or its device");
     command
@@ -273,20 +269,19 @@ void addBurnCommand(CommandSet& commands, CLI::App* cd) {
 
 void addVerifyCommand(CommandSet& commands, CLI::App* cd) {
     auto source = std::make_shared<std::string>();
-    auto inputs = std::make_shared<InputOptions>();
+    auto files = std::make_shared<std::vector<std::string>>();
     CLI::App* command = commands.addCommand(
         cd, "verify", "Compare a disc's or an image's tracks with the files written to it",
-        [source, inputs](Console& console) {
+        [source, files](Console& console) {
             const QString name = QString::fromStdString(*source);
             return guarded(console, name, [&] {
-                const QList<WriterTrack> tracks = acceptTracks(console, *inputs);
+                const QList<WriterTrack> tracks = acceptTracks(console, *files);
                 const OpenDisc opened = openDisc(name);
                 return verifyBurn(console, tracks, opened.source.source, opened.source.image);
             });
         });
     command->add_option("DRIVE", *source, "A drive's number or device, or a CUE sheet")->required();
-    addSelectionOptions(command, *inputs,
-                        "The WAV and MP3 files and playlists written, in disc order");
+    addTrackFiles(command, *files, "The WAV and MP3 files and playlists written, in disc order");
 }
 
 } // namespace

@@ -25,23 +25,20 @@ QStringList qStrings(const std::vector<std::string>& texts) {
     return list;
 }
 
-InputSelection selectionOf(const InputOptions& options) {
+// The inputs named and this run's shard of them, found one at a time.
+std::unique_ptr<BatchInputs> selectInputs(const InputOptions& options) {
     if (options.files.empty() && options.filesFrom.empty())
         throw BatchUsageError(
             QStringLiteral("No input given: name files, or list them with --files-from."));
-    return {qStrings(options.files),
-            options.recursive,
-            QString::fromStdString(options.filesFrom),
-            options.nullSeparated,
-            qStrings(options.includes),
-            qStrings(options.excludes)};
-}
-
-// The inputs named and this run's shard of them, found one at a time.
-std::unique_ptr<BatchInputs> selectInputs(const InputOptions& options) {
+    const InputSelection selection{qStrings(options.files),
+                                   options.recursive,
+                                   QString::fromStdString(options.filesFrom),
+                                   options.nullSeparated,
+                                   qStrings(options.includes),
+                                   qStrings(options.excludes)};
     const Shard shard =
         options.shard.empty() ? Shard() : Shard(QString::fromStdString(options.shard));
-    return std::make_unique<BatchInputs>(selectionOf(options), shard);
+    return std::make_unique<BatchInputs>(selection, shard);
 }
 
 QString besideOrBelow(const BatchInput& input, const OutputOptions& outputs,
@@ -200,14 +197,7 @@ struct ItemRunner::Batch {
     }
 };
 
-QStringList selectedPaths(const InputOptions& inputs) {
-    QStringList paths;
-    for (const BatchInput& input : collectInputs(selectionOf(inputs)))
-        paths.append(input.path);
-    return paths;
-}
-
-void addSelectionOptions(CLI::App* command, InputOptions& inputs, const std::string& description) {
+void addInputOptions(CLI::App* command, InputOptions& inputs, const std::string& description) {
     command->add_option("FILE", inputs.files, description + " (and folders, with -r)");
     command->add_flag("-r,--recursive", inputs.recursive,
                       "Take the files in the folders named and in their subfolders (links to "
@@ -228,10 +218,6 @@ void addSelectionOptions(CLI::App* command, InputOptions& inputs, const std::str
         ->add_option("--exclude", inputs.excludes,
                      "Leave out files that match this glob; repeatable")
         ->allow_extra_args(false);
-}
-
-void addInputOptions(CLI::App* command, InputOptions& inputs, const std::string& description) {
-    addSelectionOptions(command, inputs, description);
     command->add_option("-j,--jobs", inputs.jobs, "Items worked on at once (default: one per core)")
         ->check(CLI::Range(1, 1024));
     command->add_flag("--plan", inputs.plan,

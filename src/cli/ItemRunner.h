@@ -42,13 +42,6 @@ struct OutputOptions {
 // -r, --files-from, -0, --include, --exclude, --jobs, --plan, --manifest,
 // --resume and --shard.
 void addInputOptions(CLI::App* command, InputOptions& inputs, const std::string& description);
-// Adds only the options that select inputs (files, -r, --files-from, -0,
-// --include, --exclude): for a command that takes all its inputs as one whole.
-void addSelectionOptions(CLI::App* command, InputOptions& inputs, const std::string& description);
-// The paths the selection options name, in their order, each file once.
-// Throws BatchUsageError for a folder without -r or no input at all, and
-// ComponentError when a list cannot be read.
-QStringList selectedPaths(const InputOptions& inputs);
 // Adds -o, --out-dir and --on-exist.
 void addOutputOptions(CLI::App* command, OutputOptions& outputs);
 // Adds --template (after addOutputOptions), for a command whose outputs the runner names.

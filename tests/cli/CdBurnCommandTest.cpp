@@ -99,7 +99,6 @@ class CdBurnCommandTest : public QObject {
     void initTestCase();
     void burnsMp3sAndPlaylists();
     void verifyNamesAChangedMp3Track();
-    void takesListedInputs();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
     void cdTextFromTheTags();
@@ -181,22 +180,6 @@ void CdBurnCommandTest::verifyNamesAChangedMp3Track() {
     QVERIFY(checked.out.contains("Track 3 as written differs"));
 }
 
-// The inputs may come as a list, as `find -print0` writes one; options that
-// only make sense item by item are not offered.
-void CdBurnCommandTest::takesListedInputs() {
-    const QueltaResult listed =
-        runQuelta({"--json", "cd", "verify", cue_, "--files-from", "-", "-0"},
-                  inputs_.join(QChar(0)).toUtf8() + '\0');
-    QVERIFY2(listed.exitCode == 0, listed.err.constData());
-    QCOMPARE(pathsWhere(listed, [](const QJsonObject& r) { return r["verified"].toBool(); }),
-             sources_);
-    QCOMPARE(runQuelta(QStringList{"cd", "burn", "--image", path("jobs"), "--jobs", "2"} + inputs_)
-                 .exitCode,
-             2);
-    QCOMPARE(runQuelta({"cd", "burn", "--image", path("folder"), dir_.path()}).exitCode, 2);
-    QVERIFY(!QFileInfo::exists(path("jobs")) && !QFileInfo::exists(path("folder")));
-}
-
 void CdBurnCommandTest::refusedBeforeWriting_data() {
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QString>("named");
@@ -212,6 +195,10 @@ void CdBurnCommandTest::refusedBeforeWriting_data() {
     writeBytes(path("empty.m3u"), {});
     QTest::newRow("nothing but an empty playlist")
         << QStringList{path("empty.m3u")} << QStringLiteral("No tracks were given.");
+    // A folder or a list says nothing of the order or the repeats of a disc.
+    QTest::newRow("a folder") << QStringList{"-r", dir_.path()} << QStringLiteral("-r");
+    QTest::newRow("a list") << QStringList{"--files-from", path("missing.m3u")}
+                            << QStringLiteral("--files-from");
 }
 
 // Nothing is written when any input cannot be a track; the error names it.
@@ -220,7 +207,7 @@ void CdBurnCommandTest::refusedBeforeWriting() {
     QFETCH(QString, named);
     const QString images = path("refused");
     const QueltaResult result = runQuelta(QStringList{"cd", "burn", "--image", images} + inputs);
-    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.exitCode, inputs.first().startsWith('-') ? 2 : 3);
     QVERIFY2(result.err.contains(named.toUtf8()), result.err.constData());
     QVERIFY(!QFileInfo::exists(images));
 }

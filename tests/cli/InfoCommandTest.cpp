@@ -77,9 +77,10 @@ QString InfoCommandTest::threeSeconds(const QString& name, const QStringList& la
     const QString wav =
         fixtures_.path(QStringLiteral("long-%1-%2.wav").arg(sampleRate).arg(channels));
     if (!QFile::exists(wav))
+        // -D: without sox's random dither, the same samples every run
         runToolOrThrow("sox",
-                       {"-n", "-r", QString::number(sampleRate), "-c", QString::number(channels),
-                        "-b", "16", wav, "synth", "3", "sine", "440"});
+                       {"-D", "-n", "-r", QString::number(sampleRate), "-c",
+                        QString::number(channels), "-b", "16", wav, "synth", "3", "sine", "440"});
     const QString target = fixtures_.path(name);
     runToolOrThrow("lame",
                    QStringList{"--quiet", "--resample", QString::number(sampleRate / 1000.0)} +
@@ -100,8 +101,11 @@ void InfoCommandTest::secondsModeAndRateAgreeWithMp3info_data() {
     QTest::newRow("VBR") << QStringList{"-V", "2"} << 44100 << 2 << true;
 }
 
-// mp3info for the mode, the rate and the whole seconds; mutagen, which
-// knows the encoder's padding, for the seconds to a tenth.
+// mp3info for the mode, the rate, the whole seconds and a constant bit rate;
+// mutagen, which knows the encoder's padding, for the seconds to a tenth, and
+// for the average of a VBR stream: it takes the bytes over the playing time,
+// as we do, where mp3info averages the frames' nominal rates (59.4 against
+// mutagen's 58.5 kbit/s for this tone).
 void InfoCommandTest::secondsModeAndRateAgreeWithMp3info() {
     QFETCH(QStringList, lameOptions);
     QFETCH(int, sampleRate);
@@ -117,13 +121,16 @@ void InfoCommandTest::secondsModeAndRateAgreeWithMp3info() {
             .split('|');
     QCOMPARE(reference.size(), 4);
     QCOMPARE(file["mode"].toString(), reference[0]);
-    QVERIFY2(
-        qAbs(file["bitrate"].toInt() - reference[1].toDouble()) <= 1,
-        qPrintable(QStringLiteral("%1 against %2").arg(file["bitrate"].toInt()).arg(reference[1])));
+    const QJsonObject mutagen = mutagenView(path)["stream"].toObject();
+    const double referenceRate =
+        vbr ? mutagen["bitrate"].toDouble() / 1000 : reference[1].toDouble();
+    QVERIFY2(qAbs(file["bitrate"].toInt() - referenceRate) <= 1,
+             qPrintable(
+                 QStringLiteral("%1 against %2").arg(file["bitrate"].toInt()).arg(referenceRate)));
     QCOMPARE(file["vbr"].toBool(), vbr);
     QCOMPARE(qRound(file["seconds"].toDouble()), reference[2].toInt());
     QCOMPARE(file["sampleRate"].toInt(), reference[3].toInt());
-    const double mutagenSeconds = mutagenView(path)["stream"].toObject()["length"].toDouble();
+    const double mutagenSeconds = mutagen["length"].toDouble();
     QVERIFY2(qAbs(file["seconds"].toDouble() - mutagenSeconds) < 0.1,
              qPrintable(QStringLiteral("%1 s against %2 s")
                             .arg(file["seconds"].toDouble())

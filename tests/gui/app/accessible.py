@@ -75,9 +75,18 @@ def choose_file(app, button, path):
     with `path`, typed into the dialog's file name box."""
     click(wait_for(app, pyatspi.ROLE_PUSH_BUTTON, button))
     name_box = wait_for(app, pyatspi.ROLE_TEXT, re.compile(r"^File name"))
-    click(name_box)
-    # The dialog starts from the name chosen last: replace it.
-    subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "2", path], check=True)
+    # On a busy machine keys typed before the box has the focus, or while the
+    # dialog completes a name, can go astray: the text is read back and typed
+    # again until it is the path.
+    for _ in range(5):
+        click(name_box)
+        wait_until(lambda: name_box.getState().contains(pyatspi.STATE_FOCUSED),
+                   "the file name box to take the focus")
+        # The dialog starts from the name chosen last: replace it.
+        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "2", path], check=True)
+        text = name_box.queryText()
+        if text.getText(0, -1) == path:
+            break
     subprocess.run(["xdotool", "key", "Return"], check=True)
     wait_until(lambda: not showing(name_box), f"the file dialog to take {path}")

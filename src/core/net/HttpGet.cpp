@@ -34,8 +34,8 @@ bool isSuccess(int status) {
     return status / 100 == 2;
 }
 
-// Repeated headers arrive joined with ", "; lengths that differ leave the end
-// of the body unknown (RFC 9110 8.6), so they are refused.
+// The Content-Length, its repeated lines joined with ", ". Lengths that differ
+// leave the end of the body unknown (RFC 9110 8.6), so they are refused.
 qint64 declaredLength(const QByteArray& header) {
     qint64 length = -1;
     for (const QByteArray& value : header.split(',')) {
@@ -118,8 +118,9 @@ struct HttpGet::Request {
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 
-    // The values of a header of the answer, joined with ", "; null without one.
-    QByteArray header(QByteArrayView name) const;
+    // The values of a header of the answer, each line's in turn.
+    QByteArrayList values(QByteArrayView name) const;
+    QByteArray header(QByteArrayView name) const { return values(name).join(", "); }
     bool isHttp2() const;
 
     static size_t onHeaderLine(char* data, size_t, size_t size, void* request);
@@ -183,12 +184,12 @@ HttpGet::Request::~Request() {
     curl_slist_free_all(requestHeaders);
 }
 
-QByteArray HttpGet::Request::header(QByteArrayView name) const {
-    QByteArray joined;
+QByteArrayList HttpGet::Request::values(QByteArrayView name) const {
+    QByteArrayList found;
     for (const auto& [headerName, value] : answerHeaders)
         if (headerName.compare(name, Qt::CaseInsensitive) == 0)
-            joined += (joined.isNull() ? QByteArray("") : QByteArray(", ")) + value;
-    return joined;
+            found.append(value);
+    return found;
 }
 
 bool HttpGet::Request::isHttp2() const {
@@ -457,8 +458,8 @@ void HttpGet::onHead() {
         return;
     try {
         declared_ = -1;
-        if (const QByteArray header = request_->header("Content-Length"); !header.isNull())
-            declared_ = declaredLength(header);
+        if (const QByteArrayList lengths = request_->values("Content-Length"); !lengths.isEmpty())
+            declared_ = declaredLength(lengths.join(", "));
         decoder_ = ContentDecoder::forCoding(request_->header("Content-Encoding"), ReadBufferSize);
     } catch (const ComponentError& error) {
         return fail(error.reason());

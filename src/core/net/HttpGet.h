@@ -27,8 +27,9 @@
 // - a body the server compressed anyway (gzip, deflate) is passed on decoded;
 // - a transfer that receives nothing for the inactivity limit is stopped and
 //   reported as such;
-// - a body shorter or longer than its Content-Length, and an answer with
-//   conflicting lengths, are failures;
+// - a body shorter than its Content-Length and an answer with conflicting
+//   lengths are failures; bytes past the length are never taken (curl stops
+//   there, and HTTP/2 resets such a stream);
 // - the proxy follows http_proxy, https_proxy and no_proxy (see ProxyRules.h);
 //   curl itself never reads the environment;
 // - counts are 64-bit.
@@ -76,7 +77,7 @@ class HttpGet : public QObject {
     qint64 totalBytes() const { return decoder_ ? -1 : declared_; }
 
   signals:
-    // The next piece of the body. A receiver may call fail() or cancel().
+    // The next piece of the body. A receiver may call fail(), cancel() or start().
     void received(const QByteArray& data);
     // The whole body has arrived.
     void completed();

@@ -86,8 +86,8 @@ class FSProgDL::Transfer {
         });
     }
 
-    // QNetworkReply's own progress signal is held back after each report and
-    // not sent at all while the data stops, so the counts are reported from here.
+    // Reported from here, at most every ProgressIntervalMs, the last count
+    // never held back for long.
     void reportProgress() {
         if (!sinceProgress_.isValid() || sinceProgress_.elapsed() >= ProgressIntervalMs)
             emitProgress();

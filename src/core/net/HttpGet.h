@@ -2,37 +2,36 @@
 
 #include "core/net/ContentDecoder.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <memory>
 
-// One HTTP GET at a time, on its own QNetworkAccessManager, with what Qt does
-// not check by itself:
-// - only http and https addresses with a host are requested (Qt's get() also
-//   opens file: and other addresses);
+// One HTTP GET at a time, through libcurl driven from the event loop of the
+// thread it lives in (never a blocking call: a server may share that loop),
+// with these rules:
+// - only http and https addresses with a host are requested;
 // - redirects are followed by our own loop, each hop a fresh request, so that
-//   the status and the length are always those of the final answer (Qt 6.4's
-//   own following may deliver a redirect's headers again after the hop): at
-//   most MaxRedirects hops, each to such an address, never from https down
-//   to http;
+//   the status and the length are always those of the final answer: at most
+//   MaxRedirects hops, each to such an address, never from https down to
+//   http;
 // - only a 2xx answer is a success: the body of any other (an error page) is
 //   never passed on;
-// - the body is handed on in pieces of about 64 KiB as it arrives, through a
-//   read buffer of 256 KiB (Qt's default buffer would keep the whole body in
-//   memory); over HTTP/2, which ignores it, a stream window of 512 KiB keeps
-//   the server's pace near ours;
+// - the body is handed on in pieces of about 64 KiB as it arrives, while curl
+//   waits: it reads no more (nor takes more of an HTTP/2 window) until the
+//   receiver has returned, so a slow receiver slows the server instead of
+//   filling memory; curl reads through a buffer of 256 KiB;
+// - https is verified against the system's authorities and those added to
+//   Qt's default TLS configuration; HTTP/2 is used where the server offers it;
 // - a body the server compressed anyway (gzip, deflate) is passed on decoded;
 // - a transfer that receives nothing for the inactivity limit is stopped and
-//   reported as such (Qt has no time-out by default);
-// - a body shorter or longer than its Content-Length, and an answer with
-//   conflicting lengths, are failures (Qt 6.4 reports some connection resets
-//   as success and takes the first of two lengths);
+//   reported as such;
+// - a body shorter than its Content-Length and an answer with conflicting
+//   lengths are failures; bytes past the length are never taken (curl stops
+//   there, and HTTP/2 resets such a stream);
 // - the proxy follows http_proxy, https_proxy and no_proxy (see ProxyRules.h);
+//   curl itself never reads the environment;
 // - counts are 64-bit.
 // The body is requested without content encoding, so that the bytes counted
 // are the bytes of the file and can be compared with Content-Length.
@@ -53,7 +52,7 @@ class HttpGet : public QObject {
 
     void setInactivityLimit(std::chrono::milliseconds limit) { inactivityLimit_ = limit; }
     // Whether a body that ends only with the connection is taken: such an end
-    // cannot be told from a cut when Qt reports a reset as a close.
+    // cannot be told from a cut by an orderly close.
     void setCloseDelimitedAllowed(bool allowed) { closeDelimitedAllowed_ = allowed; }
 
     // A header sent with every request, redirects included (a User-Agent, say).
@@ -67,7 +66,7 @@ class HttpGet : public QObject {
     // Stops the running request and reports `reason` through failed().
     void fail(const QString& reason);
 
-    bool isRunning() const { return reply_ != nullptr; }
+    bool isRunning() const { return request_ != nullptr; }
     // Whether the last failure was a redirect that the rules above refuse.
     bool refusedAddress() const { return refusedAddress_; }
     // The HTTP status of the last answer; 0 before one arrived.
@@ -78,29 +77,35 @@ class HttpGet : public QObject {
     qint64 totalBytes() const { return decoder_ ? -1 : declared_; }
 
   signals:
-    // The next piece of the body. A receiver may call fail() or cancel().
+    // The next piece of the body. A receiver may call fail(), cancel() or start().
     void received(const QByteArray& data);
     // The whole body has arrived.
     void completed();
     void failed(const QString& reason);
 
   private:
+    class Driver;   // curl's multi handle on this thread's event loop
+    struct Request; // one hop: curl's easy handle and the answer's head
+
     void send(const QUrl& url);
-    void onMetaData();
-    void onReadyRead();
+    void onHead();
+    void onBody(QByteArrayView data);
+    void gather(QByteArrayView data);
     void take();
     void pass(const QByteArray& data);
-    void onFinished();
+    void onDone(int result);
     void follow();
     QString framingFault() const;
-    QString failureReason() const;
+    QString curlReason(int result) const;
+    QString failureReason(int result) const;
     void release();
 
-    QNetworkAccessManager manager_;
-    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<Driver> driver_;
+    std::unique_ptr<Request> request_;
     QUrl current_; // the address requested last, redirects included
     int hops_ = 0;
-    QTimer gathering_; // takes pieces smaller than PieceSize once the data pauses
+    QByteArray gathered_; // not yet passed on
+    QTimer gathering_;    // passes pieces smaller than PieceSize once the data pauses
     QTimer inactivity_;
     std::chrono::milliseconds inactivityLimit_ = DefaultInactivityLimit;
     bool closeDelimitedAllowed_ = true;

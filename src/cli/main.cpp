@@ -1,6 +1,5 @@
 #include "cli/CommandSet.h"
 #include "cli/Interrupt.h"
-#include "core/WorkerDispatcher.h"
 
 #include <QCoreApplication>
 #include <iostream>
@@ -21,7 +20,6 @@ constexpr const char* exitCodes = R"(Exit codes:
 } // namespace
 
 int main(int argc, char** argv) {
-    useQtDispatcherInWorkerThreads();
     Interrupt::install();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quelta Pro"));

@@ -8,7 +8,6 @@
 // the peak memory of each, measured by a small wrapper process.
 #include "BenchMain.h"
 #include "ProcessTiming.h"
-#include "core/WorkerDispatcher.h"
 #include "core/net/FSProgDL.h"
 #include "support/HttpTestServer.h"
 
@@ -335,7 +334,6 @@ void run(const QString& folder, qint64 megabytes) {
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--peak-of")
         return peakOf(argv + 2);
-    useQtDispatcherInWorkerThreads(); // as both programs do
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     return runBenchmark("download-bench", [&] {

@@ -16,9 +16,8 @@
 //
 // The transfer, its writes and the final flush run on a thread of the
 // downloader's own, so that the thread that owns it (the window's) only sees
-// progress at most every 100 ms and the end: Qt hands a TLS download on in
-// 4 KiB slices, one event each, which on the window's thread cost about as
-// much again as the download itself.
+// progress at most every 100 ms and the end, and a slow disk slows the
+// server, never the window.
 class FSProgDL : public QObject {
     Q_OBJECT
   public:

@@ -1,7 +1,5 @@
 #include "gui/app/Module1.h"
 
-#include "core/WorkerDispatcher.h"
-
 #include "gui/app/Artwork.h"
 #include "gui/app/Form1.h"
 #include "gui/app/ModalCloseFilter.h"
@@ -45,7 +43,6 @@ void centre(QWidget& window) {
 } // namespace
 
 int Module1::main(int argc, char** argv) {
-    useQtDispatcherInWorkerThreads();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelta Pro"));
     QApplication::setDesktopFileName(QStringLiteral("quelta-pro"));

@@ -28,11 +28,12 @@ class HttpGetTest : public QObject {
         QByteArray arrived;
         QStringList failures;
         int completions = 0;
-        bool acted = false;
+        qsizetype firstPiece = -1; // what had arrived when the receiver acted
         connect(&get, &HttpGet::received, this, [&](const QByteArray& data) {
             arrived += data;
-            if (std::exchange(acted, true))
+            if (firstPiece >= 0)
                 return;
+            firstPiece = arrived.size();
             if (action == u"cancel")
                 get.cancel();
             else if (action == u"fail")
@@ -43,8 +44,7 @@ class HttpGetTest : public QObject {
         connect(&get, &HttpGet::completed, this, [&] { ++completions; });
         connect(&get, &HttpGet::failed, this, [&](const QString& reason) { failures << reason; });
         get.start(server.url("/a"));
-        QTRY_VERIFY_WITH_TIMEOUT(acted, 10000);
-        const qsizetype firstPiece = arrived.size();
+        QTRY_VERIFY_WITH_TIMEOUT(firstPiece >= 0, 10000);
         QVERIFY(firstPiece > 0 && firstPiece < body.size());
         if (action == u"restart") {
             QTRY_COMPARE_WITH_TIMEOUT(completions, 1, 10000);

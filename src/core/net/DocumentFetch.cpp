@@ -10,12 +10,11 @@ FetchedDocument fetchDocument(const DocumentRequest& request, std::stop_token st
     HttpGet get;
     for (const auto& [name, value] : request.headers)
         get.setRequestHeader(name, value);
-    QObject::connect(&get, &HttpGet::received, &loop, [&](const QByteArray& data) {
-        if (document.body.size() + data.size() > request.maxBytes)
-            return get.fail(QStringLiteral("The answer is longer than %1 bytes; it was not taken.")
-                                .arg(request.maxBytes));
-        document.body += data;
-    });
+    get.setBodyLimit(request.maxBytes,
+                     QStringLiteral("The answer is longer than %1 bytes; it was not taken.")
+                         .arg(request.maxBytes));
+    QObject::connect(&get, &HttpGet::received, &loop,
+                     [&](const QByteArray& data) { document.body += data; });
     QObject::connect(&get, &HttpGet::completed, &loop, &QEventLoop::quit);
     QObject::connect(&get, &HttpGet::failed, &loop, [&](const QString& reason) {
         document.error = reason;

@@ -513,6 +513,8 @@ void HttpGet::take() {
 }
 
 void HttpGet::pass(const QByteArray& data) {
+    if (bodyLimit_ >= 0 && received_ + data.size() > bodyLimit_)
+        return fail(tooLong_);
     received_ += data.size();
     emit received(data);
 }

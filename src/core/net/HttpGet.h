@@ -54,6 +54,12 @@ class HttpGet : public QObject {
     // Whether a body that ends only with the connection is taken: such an end
     // cannot be told from a cut by an orderly close.
     void setCloseDelimitedAllowed(bool allowed) { closeDelimitedAllowed_ = allowed; }
+    // A body longer than `bytes` (decoded) fails with `tooLong` before any of
+    // what lies past the limit is passed on; without a limit, any length.
+    void setBodyLimit(qint64 bytes, const QString& tooLong) {
+        bodyLimit_ = bytes;
+        tooLong_ = tooLong;
+    }
 
     // A header sent with every request, redirects included (a User-Agent, say).
     void setRequestHeader(const QByteArray& name, const QByteArray& value);
@@ -109,6 +115,8 @@ class HttpGet : public QObject {
     QTimer inactivity_;
     std::chrono::milliseconds inactivityLimit_ = DefaultInactivityLimit;
     bool closeDelimitedAllowed_ = true;
+    qint64 bodyLimit_ = -1;
+    QString tooLong_;
     std::unique_ptr<ContentDecoder> decoder_;
     qint64 received_ = 0; // decoded
     qint64 arrived_ = 0;  // as sent, to compare with the declared length

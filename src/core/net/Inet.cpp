@@ -3,13 +3,10 @@
 Inet::Inet(QObject* parent) : QObject(parent) {
     // The document replaces the local copy, so a cut must never pass for its end.
     get_.setCloseDelimitedAllowed(false);
-    connect(&get_, &HttpGet::received, this, [this](const QByteArray& data) {
-        if (document_.size() + data.size() > SizeLimit)
-            return get_.fail(QStringLiteral("The catalogue is larger than %1 bytes; it was not "
-                                            "taken.")
-                                 .arg(SizeLimit));
-        document_ += data;
-    });
+    get_.setBodyLimit(SizeLimit, QStringLiteral("The catalogue is larger than %1 bytes; it was "
+                                                "not taken.")
+                                     .arg(SizeLimit));
+    connect(&get_, &HttpGet::received, this, [this](const QByteArray& data) { document_ += data; });
     connect(&get_, &HttpGet::completed, this,
             [this] { emit fetched(std::exchange(document_, {})); });
     connect(&get_, &HttpGet::failed, this, [this](const QString& reason) {

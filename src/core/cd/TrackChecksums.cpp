@@ -1,36 +1,95 @@
 #include "core/cd/TrackChecksums.h"
 
 #include <QtEndian>
-#include <zlib.h>
+#include <libdeflate.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUELTA_AVX2_SUMS 1
+#endif
 
 namespace {
 constexpr qint64 SkippedFrames = 5 * TrackChecksums::FramesPerSector;
+
+// The 64-bit products of frames and their places, summed by halves: AccurateRip
+// v1 is the sum of the low words, v2 that of both.
+struct ProductSums {
+    quint32 low = 0;
+    quint32 high = 0;
+};
+
+// Summed in locals: the frames are chars, which could alias sums kept in
+// members and make the compiler store them after every frame.
+ProductSums weighFrames(const uchar* frames, qint64 count, quint32 place) {
+    ProductSums sums;
+    for (qint64 i = 0; i < count; ++i, ++place) {
+        const quint64 product = quint64(qFromLittleEndian<quint32>(frames + 4 * i)) * place;
+        sums.low += quint32(product);
+        sums.high += quint32(product >> 32);
+    }
+    return sums;
 }
+
+#ifdef QUELTA_AVX2_SUMS
+// Eight frames at a time: the even and the odd lanes are multiplied to 64 bits
+// apart, and each product's halves summed in 64-bit lanes.
+__attribute__((target("avx2"))) ProductSums weighFramesAvx2(const uchar* frames, qint64 count,
+                                                            quint32 place) {
+    const __m256i lowWords = _mm256_set1_epi64x(0xffffffff);
+    const __m256i eight = _mm256_set1_epi32(8);
+    __m256i places =
+        _mm256_add_epi32(_mm256_set1_epi32(int(place)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i low = _mm256_setzero_si256();
+    __m256i high = _mm256_setzero_si256();
+    qint64 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + 4 * i));
+        const __m256i even = _mm256_mul_epu32(words, places);
+        const __m256i odd =
+            _mm256_mul_epu32(_mm256_srli_epi64(words, 32), _mm256_srli_epi64(places, 32));
+        low = _mm256_add_epi64(low, _mm256_add_epi64(_mm256_and_si256(even, lowWords),
+                                                     _mm256_and_si256(odd, lowWords)));
+        high = _mm256_add_epi64(
+            high, _mm256_add_epi64(_mm256_srli_epi64(even, 32), _mm256_srli_epi64(odd, 32)));
+        places = _mm256_add_epi32(places, eight);
+    }
+    alignas(32) quint64 lows[4], highs[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
+    ProductSums sums = weighFrames(frames + 4 * i, count - i, place + quint32(i));
+    for (int lane = 0; lane < 4; ++lane) {
+        sums.low += quint32(lows[lane]);
+        sums.high += quint32(highs[lane]);
+    }
+    return sums;
+}
+#endif
+
+ProductSums weigh(const uchar* frames, qint64 count, quint32 place) {
+#ifdef QUELTA_AVX2_SUMS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return weighFramesAvx2(frames, count, place);
+#endif
+    return weighFrames(frames, count, place);
+}
+} // namespace
 
 TrackChecksums::TrackChecksums(qint64 frames, bool firstTrack, bool lastTrack)
     : firstCounted_(firstTrack ? SkippedFrames : 1),
-      lastCounted_(lastTrack ? frames - SkippedFrames : frames), crc_(::crc32(0, nullptr, 0)) {}
+      lastCounted_(lastTrack ? frames - SkippedFrames : frames) {}
 
-// The sums are kept in locals: the samples are chars, which may alias the
-// members, and would make the compiler store them after every frame.
 void TrackChecksums::add(const char* samples, qint64 bytes) {
     const auto* data = reinterpret_cast<const uchar*>(samples);
-    for (qint64 left = bytes; left > 0;) { // zlib takes at most 4 GB at once
-        const uInt run = uInt(qMin<qint64>(left, 1 << 30));
-        crc_ = quint32(::crc32(crc_, data + (bytes - left), run));
-        left -= run;
-    }
+    crc_ = libdeflate_crc32(crc_, data, std::size_t(bytes));
     const qint64 first = position_ + 1; // the place of the first frame given here
     position_ += bytes / 4;
-    quint32 v1 = v1_;
-    quint32 v2 = v2_;
-    for (qint64 place = qMax(first, firstCounted_); place <= qMin(position_, lastCounted_);
-         ++place) {
-        const quint64 product =
-            quint64(qFromLittleEndian<quint32>(data + 4 * (place - first))) * quint64(place);
-        v1 += quint32(product);
-        v2 += quint32(product) + quint32(product >> 32);
-    }
-    v1_ = v1;
-    v2_ = v2;
+    const qint64 from = qMax(first, firstCounted_);
+    const qint64 to = qMin(position_, lastCounted_);
+    if (from > to)
+        return;
+    // A CD track holds far fewer than 2^32 frames: places are 32-bit words.
+    const ProductSums sums = weigh(data + 4 * (from - first), to - from + 1, quint32(from));
+    v1_ += sums.low;
+    v2_ += sums.low + sums.high;
 }

@@ -25,7 +25,7 @@ class TrackChecksums {
     qint64 firstCounted_;
     qint64 lastCounted_;
     qint64 position_ = 0; // frames taken so far
-    quint32 crc_;
+    quint32 crc_ = 0;
     quint32 v1_ = 0;
     quint32 v2_ = 0;
 };

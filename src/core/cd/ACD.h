@@ -44,8 +44,9 @@ class ACD : public QObject {
     // The count that countTracks started: `failure` empty, or why the disc
     // cannot be read (and `count` 0).
     void tracksCounted(int count, const QString& failure);
-    // How far the running read is, in thousandths; sent only when it changes,
-    // and 1000 only once the WAV file carries the target's name.
+    // How far the running read is, in thousandths; sent when it changes, at
+    // most every 100 ms, and 1000 only once the WAV file carries the target's
+    // name.
     void ripProgress(int thousandths);
     // The read has ended: completed or cancelled (`failure` empty), or failed
     // or refused (`failure` says why; nothing is left under the target's name).

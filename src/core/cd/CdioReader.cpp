@@ -5,7 +5,13 @@
 #include "core/cd/CdioDisc.h"
 #include "core/cd/TrackRip.h"
 
+#include <QElapsedTimer>
 #include <optional>
+
+namespace {
+// A progress report wakes the window's thread; its bar needs no more.
+constexpr int ProgressIntervalMs = 100;
+} // namespace
 
 CdioReader::CdioReader(ImageReading imageReading, QObject* parent)
     : ACD(parent), imageReading_(imageReading) {}
@@ -94,14 +100,17 @@ void CdioReader::read(const std::stop_token& stop, const CdSource& drive, int tr
         const CdioDisc::Track sectors = disc.audioTrack(track);
         const bool verify = !drive.image || imageReading_ == ImageReading::Verified;
         int reported = -1;
+        QElapsedTimer sinceReport;
         const auto progress = [&](int done) {
             // 1000 is kept for the file that carries the target's name.
             const int thousandths =
                 static_cast<int>(std::min<qint64>(999, qint64{done} * 1000 / sectors.sectors));
-            if (thousandths != reported) {
-                reported = thousandths;
-                post([this, thousandths] { emit ripProgress(thousandths); });
-            }
+            if (thousandths == reported ||
+                (sinceReport.isValid() && sinceReport.elapsed() < ProgressIntervalMs))
+                return;
+            reported = thousandths;
+            sinceReport.start();
+            post([this, thousandths] { emit ripProgress(thousandths); });
         };
         if (ripTrackToWav(disc, sectors, path, 0, verify, stop, progress))
             post([this] { emit ripProgress(1000); });

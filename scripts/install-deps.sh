@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins zlib1g-dev
   libtag1-dev libmpg123-dev libmp3lame-dev libsndfile1-dev libsamplerate0-dev
   libcdio-dev libcdio-paranoia-dev libburn-dev libdiscid-dev libxcb1-dev libcli11-dev
-  libcurl4-openssl-dev libssl-dev libdeflate-dev
+  libcurl4-openssl-dev libssl-dev libisal-dev
   fonts-dejavu-core fonts-liberation2
   # the manual page quelta(1), its check, and the Debian package (cpack -G DEB)
   help2man man-db dpkg-dev

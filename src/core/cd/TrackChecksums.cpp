@@ -1,7 +1,7 @@
 #include "core/cd/TrackChecksums.h"
 
 #include <QtEndian>
-#include <libdeflate.h>
+#include <isa-l/crc.h>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -10,6 +10,10 @@
 
 namespace {
 constexpr qint64 SkippedFrames = 5 * TrackChecksums::FramesPerSector;
+
+// Small enough to stay in the first-level cache from the CRC32 to the
+// AccurateRip sums.
+constexpr qint64 SliceBytes = 16 * 1024;
 
 // The 64-bit products of frames and their places, summed by halves: AccurateRip
 // v1 is the sum of the low words, v2 that of both.
@@ -31,35 +35,31 @@ ProductSums weighFrames(const uchar* frames, qint64 count, quint32 place) {
 }
 
 #ifdef QUELTA_AVX2_SUMS
-// Eight frames at a time: the even and the odd lanes are multiplied to 64 bits
-// apart, and each product's halves summed in 64-bit lanes.
+// Eight frames at a time, the even and the odd ones multiplied to 64 bits
+// apart. The products are added as 32-bit lanes, which carry nothing from one
+// lane to the next: the low words sum in the even lanes, the high words in
+// the odd ones.
 __attribute__((target("avx2"))) ProductSums weighFramesAvx2(const uchar* frames, qint64 count,
                                                             quint32 place) {
-    const __m256i lowWords = _mm256_set1_epi64x(0xffffffff);
-    const __m256i eight = _mm256_set1_epi32(8);
-    __m256i places =
-        _mm256_add_epi32(_mm256_set1_epi32(int(place)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    __m256i low = _mm256_setzero_si256();
-    __m256i high = _mm256_setzero_si256();
+    const __m256i eight = _mm256_set1_epi64x(8);
+    __m256i evenPlaces =
+        _mm256_add_epi64(_mm256_set1_epi64x(place), _mm256_setr_epi64x(0, 2, 4, 6));
+    __m256i oddPlaces = _mm256_add_epi64(evenPlaces, _mm256_set1_epi64x(1));
+    __m256i lanes = _mm256_setzero_si256();
     qint64 i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + 4 * i));
-        const __m256i even = _mm256_mul_epu32(words, places);
-        const __m256i odd =
-            _mm256_mul_epu32(_mm256_srli_epi64(words, 32), _mm256_srli_epi64(places, 32));
-        low = _mm256_add_epi64(low, _mm256_add_epi64(_mm256_and_si256(even, lowWords),
-                                                     _mm256_and_si256(odd, lowWords)));
-        high = _mm256_add_epi64(
-            high, _mm256_add_epi64(_mm256_srli_epi64(even, 32), _mm256_srli_epi64(odd, 32)));
-        places = _mm256_add_epi32(places, eight);
+        lanes = _mm256_add_epi32(lanes, _mm256_mul_epu32(words, evenPlaces));
+        lanes = _mm256_add_epi32(lanes, _mm256_mul_epu32(_mm256_srli_epi64(words, 32), oddPlaces));
+        evenPlaces = _mm256_add_epi64(evenPlaces, eight);
+        oddPlaces = _mm256_add_epi64(oddPlaces, eight);
     }
-    alignas(32) quint64 lows[4], highs[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
+    alignas(32) quint32 laneSums[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneSums), lanes);
     ProductSums sums = weighFrames(frames + 4 * i, count - i, place + quint32(i));
-    for (int lane = 0; lane < 4; ++lane) {
-        sums.low += quint32(lows[lane]);
-        sums.high += quint32(highs[lane]);
+    for (int lane = 0; lane < 8; lane += 2) {
+        sums.low += laneSums[lane];
+        sums.high += laneSums[lane + 1];
     }
     return sums;
 }
@@ -81,7 +81,12 @@ TrackChecksums::TrackChecksums(qint64 frames, bool firstTrack, bool lastTrack)
 
 void TrackChecksums::add(const char* samples, qint64 bytes) {
     const auto* data = reinterpret_cast<const uchar*>(samples);
-    crc_ = libdeflate_crc32(crc_, data, std::size_t(bytes));
+    for (qint64 done = 0; done < bytes; done += SliceBytes)
+        addSlice(data + done, qMin(SliceBytes, bytes - done));
+}
+
+void TrackChecksums::addSlice(const uchar* data, qint64 bytes) {
+    crc_ = crc32_gzip_refl(crc_, data, quint64(bytes));
     const qint64 first = position_ + 1; // the place of the first frame given here
     position_ += bytes / 4;
     const qint64 from = qMax(first, firstCounted_);

@@ -22,6 +22,8 @@ class TrackChecksums {
     quint32 accurateRipV2() const { return v2_; }
 
   private:
+    void addSlice(const uchar* data, qint64 bytes);
+
     qint64 firstCounted_;
     qint64 lastCounted_;
     qint64 position_ = 0; // frames taken so far

@@ -1,9 +1,11 @@
 #include "core/ComponentError.h"
 #include "core/cd/DiscIdentity.h"
+#include "core/cd/FrameWeights.h"
 #include "core/cd/TrackChecksums.h"
 #include "support/CdAudioFixtures.h"
 #include "support/Tools.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,7 @@ class DiscChecksTest : public QObject {
     void impossibleTablesAreRefused();
     void checksumsAgreeWithWhipper_data();
     void checksumsAgreeWithWhipper();
+    void everyVectorWidthWeighsAlike();
 };
 
 namespace {
@@ -120,6 +123,30 @@ void DiscChecksTest::checksumsAgreeWithWhipper() {
     QCOMPARE(ours.accurateRipV1(), reference[0].toUInt());
     QCOMPARE(ours.accurateRipV2(), reference[1].toUInt());
     QCOMPARE(ours.crc32(), reference[2].toUInt());
+}
+
+// The whipper rows run the widest kernel this processor has; the narrower ones
+// must give the same sums, at any length and from any place, products whose
+// high words carry included.
+void DiscChecksTest::everyVectorWidthWeighsAlike() {
+    QRandomGenerator random(7);
+    QByteArray frames(4 * 5000, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(frames.data()), frames.size() / 4);
+    const auto* data = reinterpret_cast<const uchar*>(frames.constData());
+    for (const auto& [count, place] : {std::pair<qint64, quint32>{0, 1},
+                                       {1, 1},
+                                       {15, 3},
+                                       {17, 9},
+                                       {33, 100},
+                                       {63, 0xff000000u},
+                                       {4999, 4000000}}) {
+        const ProductSums scalar = weighFrames(data + 4, count, place, VectorWidth::Scalar);
+        for (int width = 1; width <= int(widestVectors()); ++width) {
+            const ProductSums vector = weighFrames(data + 4, count, place, VectorWidth(width));
+            QCOMPARE(vector.low, scalar.low);
+            QCOMPARE(vector.high, scalar.high);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(DiscChecksTest)

@@ -69,8 +69,10 @@ __attribute__((target("avx2"))) ProductSums weighAvx2(const uchar* frames, qint6
 }
 
 // GCC 12's AVX-512 intrinsics start from a vector it then calls uninitialized.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"))) ProductSums weighAvx512(const uchar* frames, qint64 count,
                                                            quint32 place) {
     constexpr int Step = 32;
@@ -101,7 +103,9 @@ __attribute__((target("avx512f"))) ProductSums weighAvx512(const uchar* frames, 
                                                _mm512_add_epi32(sumNextEven, sumNextOdd)));
     return addLanes(weighScalar(frames + 4 * i, count - i, place + quint32(i)), lanes, 16);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 } // namespace

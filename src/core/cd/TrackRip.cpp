@@ -1,6 +1,7 @@
 #include "core/cd/TrackRip.h"
 
 #include "core/ComponentError.h"
+#include "core/WriteBehind.h"
 #include "core/audio/WavWriter.h"
 
 #include <QSaveFile>
@@ -55,12 +56,17 @@ bool ripTrackInto(QFileDevice& output, const CdioDisc& disc, const CdioDisc::Tra
                   const std::function<void(int sectorsDone)>& sectorsDone, const SongTags& tags,
                   TrackChecksums* checksums) {
     WavWriter wav(output, 44100, 2, tags);
+    // The file is written on a thread of its own while the next sectors are
+    // read and summed.
+    WriteBehind writes([&](const char* samples, qint64 bytes) {
+        return wav.append(samples, bytes) && output.error() == QFileDevice::NoError;
+    });
     qint64 doneBytes = 0;
     const qint64 begin = qint64{track.first} * TrackChecksums::FramesPerSector + offset;
     const qint64 end = begin + qint64{track.sectors} * TrackChecksums::FramesPerSector;
     readDiscFrames(disc, track.number, begin, end, verify, stop,
                    [&](const char* samples, qint64 bytes) {
-                       if (!wav.append(samples, bytes) || output.error() != QFileDevice::NoError)
+                       if (!writes.add(samples, bytes))
                            throw writeFailure(output);
                        if (checksums)
                            checksums->add(samples, bytes);
@@ -69,6 +75,8 @@ bool ripTrackInto(QFileDevice& output, const CdioDisc& disc, const CdioDisc::Tra
                    });
     if (stop.stop_requested())
         return false;
+    if (!writes.finish())
+        throw writeFailure(output);
     wav.finish();
     if (output.error() != QFileDevice::NoError)
         throw writeFailure(output);

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(TocEntry)
@@ -76,6 +78,25 @@ QByteArray variantSheet(const QByteArray& fileLine, const QByteArray& ofTrack2 =
            "    INDEX 01 00:01:35\n" +
            ofTrack2 + "  TRACK 03 AUDIO\n" + ofTrack3 + "    INDEX 01 00:02:50\n";
 }
+
+// Files of this process may grow to `bytes` while it lives; a write past that
+// fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        const rlimit limit{bytes, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, ignored_);
+    }
+
+  private:
+    void (*ignored_)(int);
+    rlimit before_{};
+};
 
 } // namespace
 
@@ -382,6 +403,27 @@ class CdioReaderTest : public QObject {
         selectImage(reader, cue);
         QCOMPARE(rip(reader, 3, target).ends, QStringList{QString()});
         QCOMPARE(readBytes(target).mid(44), paddedToSectors(sources[2]));
+    }
+
+    // A write that fails mid-read ends the read with its reason and leaves
+    // the target as it was.
+    void aFailedWriteEndsTheReadAndKeepsTheTarget() {
+        const QString tenSeconds = path("ten-seconds.cue");
+        writeDiscImage(tenSeconds, {{noiseSamples(44100, 9).repeated(10)}});
+        CdioReader reader;
+        selectImage(reader, tenSeconds);
+        QTemporaryDir out;
+        const QString target = out.filePath("kept.wav");
+        writeBytes(target, "earlier file");
+        Rip failed;
+        {
+            const FileSizeLimit limit(1 << 20);
+            failed = rip(reader, 1, target);
+        }
+        QCOMPARE(failed.ends.size(), 1);
+        QVERIFY2(failed.ends[0].startsWith("Cannot write"), qPrintable(failed.ends[0]));
+        QCOMPARE(readBytes(target), QByteArray("earlier file"));
+        QCOMPARE(entries(out.path()), QStringList{"kept.wav"});
     }
 
     void refusedReadsEndOnceAndLeaveTheRunningRead() {

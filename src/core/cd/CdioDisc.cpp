@@ -14,12 +14,31 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
 
 // Sectors are handed on a second of sound at a time.
 constexpr int RunSectors = 75;
+
+// Paranoia allocates its blocks of samples afresh for each read and frees them
+// again. Under glibc's defaults the freed memory went back to the kernel and
+// came back zeroed, a page fault a page, for the next read: half the time of a
+// read from an image. Blocks up to 32 MiB now come from the heap, which keeps
+// up to 128 MiB of freed memory (either setting alone stops glibc's own
+// tuning of the other). It holds for the process from the first such read on.
+void keepFreedMemoryForParanoia() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    });
+#endif
+}
 
 // libcdio logs through one process-wide handler; each thread keeps the lines
 // of its own current operation, to explain a failure.
@@ -287,6 +306,7 @@ void CdioDisc::readVerified(const Track& track, const std::stop_token& stop,
     const std::unique_ptr<cdrom_paranoia_t, decltype(&cdio_paranoia_free)> paranoia(
         cdio_paranoia_init(drive), &cdio_paranoia_free);
     cdio_paranoia_modeset(paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    keepFreedMemoryForParanoia();
     cdio_paranoia_seek(paranoia.get(), track.first, SEEK_SET);
     unrecoverableSectors = 0;
     std::vector<char> run(std::size_t{RunSectors} * SectorBytes);

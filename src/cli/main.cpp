@@ -2,7 +2,10 @@
 #include "cli/Interrupt.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <array>
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +19,35 @@ constexpr const char* exitCodes = R"(Exit codes:
   6    verification found a difference
   7    an address refused (not http or https, or a redirect from https to http)
   130  interrupted (SIGINT, SIGTERM))";
+
+// The nouns, each file adding its own.
+struct NounGroup {
+    std::array<std::string_view, 2> nouns; // the second may be empty
+    void (*add)(CommandSet&, CLI::App&);
+};
+constexpr NounGroup nounGroups[] = {{{"info"}, addInfoCommands},
+                                    {{"tag"}, addTagCommands},
+                                    {{"playlist"}, addPlaylistCommands},
+                                    {{"decode", "encode"}, addConvertCommands},
+                                    {{"catalogue", "get"}, addNetCommands},
+                                    {{"cd"}, addCdCommands}};
+
+// Adds the commands of the noun the line names, or every noun's when it names
+// none (help, or a mistyped noun that the parser will name): building all of
+// them took a millisecond of every run.
+void addCommands(CommandSet& commands, CLI::App& app, int argc, char** argv) {
+    // The program's own options take no values, so the first word is the noun.
+    const char* const* word =
+        std::find_if(argv + 1, argv + argc, [](const char* arg) { return arg[0] != '-'; });
+    const std::string_view noun = word == argv + argc ? std::string_view() : *word;
+    const auto names = [noun](const NounGroup& group) {
+        return !noun.empty() && std::ranges::find(group.nouns, noun) != group.nouns.end();
+    };
+    const bool named = std::ranges::any_of(nounGroups, names);
+    for (const NounGroup& group : nounGroups)
+        if (!named || names(group))
+            group.add(commands, app);
+}
 
 } // namespace
 
@@ -38,12 +70,7 @@ int main(int argc, char** argv) {
     app.add_flag("--progress", options.progress, "With --json, print \"progress\" objects too");
 
     CommandSet commands(app);
-    addInfoCommands(commands, app);
-    addTagCommands(commands, app);
-    addPlaylistCommands(commands, app);
-    addConvertCommands(commands, app);
-    addNetCommands(commands, app);
-    addCdCommands(commands, app);
+    addCommands(commands, app, argc, argv);
 
     try {
         app.parse(argc, argv);

@@ -3,7 +3,7 @@
 // images, against `cd-paranoia -Z` (paranoia off), and through full paranoia,
 // as it reads drives, against plain `cd-paranoia`. Every read is a whole
 // process (this program runs itself for ours), timed from spawn to exit, best
-// of five. Ours syncs its WAV file to disk before it takes the target's name,
+// of eleven. Ours syncs its WAV file to disk before it takes the target's name,
 // so cd-paranoia is also shown with that flush added. Last, `quelta cd rip
 // --cue --log` (the checksums taken while reading, the sheet and the log
 // written beside the track) against `cd-paranoia -Z` and against the
@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 namespace {
-constexpr int Runs = 5;
+constexpr int Runs = 11;
 constexpr int SectorBytes = 2352;
 
 void require(bool condition, const std::string& what) {

@@ -27,7 +27,8 @@ bool ripTrackToWav(const CdioDisc& disc, const CdioDisc::Track& track, const QSt
 // The same into `output`, open for writing, as it is: for a file that needs
 // no name of its own (the caller keeps or drops it). Returns false when
 // `stop` ended the read; throws a ComponentError when the track cannot be
-// read or `output` written.
+// read or `output` written. `output` is written from a thread of the rip's
+// own, so nothing else may use it until the call returns.
 bool ripTrackInto(QFileDevice& output, const CdioDisc& disc, const CdioDisc::Track& track,
                   int offset, bool verify, const std::stop_token& stop,
                   const std::function<void(int sectorsDone)>& sectorsDone, const SongTags& tags,

@@ -83,18 +83,18 @@ QByteArray variantSheet(const QByteArray& fileLine, const QByteArray& ofTrack2 =
 // fails (EFBIG) instead of ending the process.
 class FileSizeLimit {
   public:
-    explicit FileSizeLimit(rlim_t bytes) : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
         getrlimit(RLIMIT_FSIZE, &before_);
         const rlimit limit{bytes, before_.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, ignored_);
+        std::signal(SIGXFSZ, previousHandler_);
     }
 
   private:
-    void (*ignored_)(int);
+    void (*previousHandler_)(int);
     rlimit before_{};
 };
 

@@ -2,12 +2,12 @@
 // reader, next to cd-paranoia in the same run: plainly, as the reader reads
 // images, against `cd-paranoia -Z` (paranoia off), and through full paranoia,
 // as it reads drives, against plain `cd-paranoia`. Every read is a whole
-// process (this program runs itself for ours), timed from spawn to exit, best
-// of eleven. Ours syncs its WAV file to disk before it takes the target's name,
-// so cd-paranoia is also shown with that flush added. Last, `quelta cd rip
-// --cue --log` (the checksums taken while reading, the sheet and the log
-// written beside the track) against `cd-paranoia -Z` and against the
-// reader's plain read.
+// process (this program runs itself for ours), timed from spawn to exit, in
+// 21 runs taken in turns. Ours syncs its WAV file to disk before it takes the
+// target's name, so cd-paranoia is also shown with that flush added. Last,
+// `quelta cd rip --cue --log` (the checksums taken while reading, the sheet
+// and the log written beside the track) against `cd-paranoia -Z` and against
+// the reader's plain read.
 #include "BenchMain.h"
 #include "ProcessTiming.h"
 #include "core/cd/CdioReader.h"
@@ -20,9 +20,10 @@
 #include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace {
-constexpr int Runs = 11;
+constexpr int Runs = 21;
 constexpr int SectorBytes = 2352;
 
 void require(bool condition, const std::string& what) {
@@ -70,11 +71,20 @@ QString writeImage(const QTemporaryDir& dir) {
     return cue.fileName();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each run times ours and the reference back to back; the ratios are the
+// medians of the runs' own ratios. A read takes under a tenth of a second,
+// and on a shared machine single runs vary by 10 to 20 %: the best runs of
+// each side can come from different moments, each run's pair from one.
 void compare(const char* what, const QStringList& ours, const QString& ourTarget,
              const char* referenceName, const QStringList& reference,
              const QString& referenceTarget) {
     Usage best{1e300, 1e300}, bestReference{1e300, 1e300};
-    double bestFlushed = 1e300;
+    std::vector<double> wallRatios, cpuRatios, flushedRatios;
     for (int run = 0; run < Runs; ++run) {
         const Usage mine = measure(ours);
         const Usage theirs = measure(reference);
@@ -82,7 +92,9 @@ void compare(const char* what, const QStringList& ours, const QString& ourTarget
         best = {std::min(best.wall, mine.wall), std::min(best.cpu, mine.cpu)};
         bestReference = {std::min(bestReference.wall, theirs.wall),
                          std::min(bestReference.cpu, theirs.cpu)};
-        bestFlushed = std::min(bestFlushed, flushed);
+        wallRatios.push_back(mine.wall / theirs.wall);
+        cpuRatios.push_back(mine.cpu / theirs.cpu);
+        flushedRatios.push_back(mine.wall / flushed);
     }
     // The samples end both files; ours can carry the track's names before them.
     QFile a(ourTarget), b(referenceTarget);
@@ -92,11 +104,12 @@ void compare(const char* what, const QStringList& ours, const QString& ourTarget
     const qsizetype samples = theirFile.size() - 44;
     require(ourFile.right(samples) == theirFile.right(samples),
             std::string(what) + ": the samples differ");
-    std::printf("  %s: ours %.2f s (cpu %.2f s), %s %.2f s (cpu %.2f s, %.2f s with its output "
-                "flushed)\n    ratio %.3f, cpu %.3f, against the flushed output %.3f\n",
+    std::printf("  %s: best runs ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s)\n    ratio "
+                "%.3f, cpu %.3f, against the flushed output %.3f (ratio of the best runs "
+                "%.3f)\n",
                 what, best.wall, best.cpu, referenceName, bestReference.wall, bestReference.cpu,
-                bestFlushed, best.wall / bestReference.wall, best.cpu / bestReference.cpu,
-                best.wall / bestFlushed);
+                median(wallRatios), median(cpuRatios), median(flushedRatios),
+                best.wall / bestReference.wall);
 }
 
 void run(const QString& folder) {
@@ -112,8 +125,8 @@ void run(const QString& folder) {
         return QStringList{"cd-paranoia", "-q", "-c"} + options +
                QStringList{"-d", cue, "-w", "1", dir.filePath(target)};
     };
-    std::printf("rip: one ten-minute track from a CUE/BIN image, best of %d runs, whole "
-                "processes\n",
+    std::printf("rip: one ten-minute track from a CUE/BIN image, whole processes, %d runs "
+                "taken in turns; ratios are the medians of the runs' own\n",
                 Runs);
     compare("plain (goal <= 1.0)", ours("plain", "plain.wav"), dir.filePath("plain.wav"),
             "cd-paranoia -Z", paranoia({"-Z"}, "z.wav"), dir.filePath("z.wav"));
